@@ -1,0 +1,10 @@
+// Placeholder until the drives are built.
+#include "core/drives/drives.h"
+#include "core/machine/machine.h"
+
+bool drive1541_active(const Machine*) { return false; }
+bool drive1581_active(const Machine*) { return false; }
+void drive1541_run(Machine*) {}
+void drive1581_run(Machine*) {}
+void drive1541_init(Machine*) {}
+void drive1581_init(Machine*) {}

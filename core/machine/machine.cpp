@@ -1,0 +1,2 @@
+// Placeholder until the machine core is built.
+#include "core/machine/machine.h"

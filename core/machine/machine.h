@@ -1,0 +1,95 @@
+#pragma once
+// The whole emulated C64 in one plain record. One instance per run; it never
+// moves once machine_init has wired the CPU to it, and apart from that wiring
+// it holds no pointers, so a snapshot is the record's bytes.
+#include <type_traits>
+
+#include "core/types.h"
+#include "core/cpu/cpu.h"
+#include "core/vic/vic.h"
+#include "core/cia/cia.h"
+#include "core/cia/keyboard.h"
+#include "core/sid/sid.h"
+#include "core/drives/drives.h"
+#include "core/expansion/cartridge.h"
+#include "core/expansion/reu.h"
+#include "core/tape/tape.h"
+
+constexpr int FB_WIDTH = 384;
+constexpr int FB_HEIGHT = 272;
+
+enum : u32 { MODEL_PAL = 0, MODEL_NTSC = 1, MODEL_NTSC_OLD = 2 };
+
+struct Machine {
+  Cpu65xx cpu;
+  VicII vic;
+  u32 frame_ready;
+  Cia6526 cia1, cia2;
+  Sid sid;
+  u8 ram[65536];
+  u8 color_ram[1024];
+  u8 basic_rom[8192];
+  u8 kernal_rom[8192];
+  u8 char_rom[4096];
+  u32 roms_loaded;
+  // 6510 processor port and the PLA's five input lines.
+  u8 port_ddr;
+  u8 port_data;
+  u8 port_pins;
+  u8 pla_config;
+  // The CPU access of the current cycle, for the VIC-II's view of the bus.
+  u16 bus_addr;
+  u8 bus_is_write;
+  u8 bus_data;
+  u32 model;
+  u32 c64c;
+  u32 clock_hz;
+  u64 cycle;
+  u64 reset_cycle;
+  u32 tod_divider;
+  u64 kernal_idle_cycle;
+  u8 key_matrix[8];
+  u8 joystick[3];
+  u8 restore_key;
+  u32 palette[16];
+  u32 framebuffer[FB_WIDTH * FB_HEIGHT];
+  u8 type_ring[4096];
+  int type_read;
+  int type_count;
+  u8 autostart_prg[65538];
+  u32 autostart_prg_len;
+  u32 autostart_kind;
+  DiskImage disk;
+  KeySlot key_slots[512];
+  KeyEvent key_queue[128];
+  int key_queue_head;
+  int key_queue_count;
+  u32 frame_count;
+  u32 last_key_change_frame;
+  u8 host_shift;
+  u8 pot_read_seen;
+  Cartridge cart;
+  Datasette tape;
+  Drive1581 drive1581;
+  Drive1541 drive1541;
+  Reu reu;
+  GeoRam georam;
+};
+
+static_assert(std::is_trivially_copyable_v<Machine>);
+
+void machine_init(Machine* m, u32 sample_rate);
+int machine_install_roms(Machine* m, const u8* basic, const u8* kernal, const u8* chargen);
+void machine_set_model(Machine* m, u32 model);
+void machine_set_c64c(Machine* m, int on);
+void machine_set_cia_model(Machine* m, int new_cia);
+double machine_frame_rate(const Machine* m);
+void machine_reset(Machine* m);
+u32* machine_framebuffer(Machine* m);
+bool machine_sound_active(const Machine* m);
+bool machine_pot_read_seen(const Machine* m);
+
+void machine_cycle(Machine* m);
+u8 machine_cpu_read(Machine* m, u16 addr);
+void machine_cpu_write(Machine* m, u16 addr, u8 value);
+void machine_run_frame(Machine* m);
