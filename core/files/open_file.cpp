@@ -1,0 +1,114 @@
+#include "core/files/open_file.h"
+
+#include <cstring>
+
+#include "core/files/program.h"
+#include "core/machine/machine.h"
+
+namespace {
+
+bool name_ends_with(const char* name, const char* ext) {
+  if (name == nullptr) return false;
+  const std::size_t n = std::strlen(name);
+  const std::size_t e = std::strlen(ext);
+  if (n < e) return false;
+  for (std::size_t i = 0; i < e; ++i) {
+    char c = name[n - e + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ext[i]) return false;
+  }
+  return true;
+}
+
+bool starts_with(const u8* data, std::size_t len, const char* magic, std::size_t n) {
+  return len >= n && std::memcmp(data, magic, n) == 0;
+}
+
+bool is_disk_name(const char* name) {
+  return name_ends_with(name, ".d64") || name_ends_with(name, ".d81") ||
+         name_ends_with(name, ".g64") || name_ends_with(name, ".p64");
+}
+
+bool is_disk_size(std::size_t len) {
+  switch (len) {
+  case 174848: case 175531: // 35 tracks, without and with error bytes
+  case 196608: case 197376: // 40 tracks
+  case 205312: case 206114: // 42 tracks
+  case 819200: case 822400: // 1581
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool is_snapshot(const u8* data, std::size_t len) {
+  static const u8 MAGIC[16] = {'V', 'Y', 'N', ' ', 'S', 'N', 'A', 'P',
+                               'S', 'H', 'O', 'T', 0x1A, 0, 0, 0};
+  return len >= 32 && std::memcmp(data, MAGIC, 16) == 0;
+}
+
+// Loaders of the kinds this build cannot open yet. Each refuses before
+// anything is touched, so the machine stays as it was.
+int snapshot_open_unsupported(Machine*, const u8*, std::size_t) { return -1; }
+int disk_open_unsupported(Machine*, const u8*, std::size_t, bool) { return -1; }
+int tape_open_unsupported(Machine*, const u8*, std::size_t, bool) { return -1; }
+
+// A file with the cartridge header names a hardware type this build cannot
+// run; anything else named .crt is not a cartridge at all.
+int cart_open_unsupported(Machine*, const u8* data, std::size_t len) {
+  return starts_with(data, len, "C64 CARTRIDGE   ", 16) ? -2 : -1;
+}
+
+int p00_attach(Machine* m, const u8* data, std::size_t len, bool autostart) {
+  constexpr std::size_t HEADER = 26; // "C64File", zero, the name, the REL record size
+  if (len - 29 > 65535) return -1;
+  return prg_attach(m, data + HEADER, len - HEADER, autostart);
+}
+
+} // namespace
+
+int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t len,
+                      bool autostart) {
+  static const u8 EMPTY[1] = {0};
+  if (data == nullptr) {
+    if (len != 0) return -1;
+    data = EMPTY;
+  }
+  const bool crt = name_ends_with(name, ".crt");
+  const bool tap = name_ends_with(name, ".tap");
+  const bool t64 = name_ends_with(name, ".t64");
+
+  if (is_snapshot(data, len)) return snapshot_open_unsupported(m, data, len);
+  if (is_disk_name(name)) return disk_open_unsupported(m, data, len, autostart);
+  if (len < 8) {
+    if (crt) return cart_open_unsupported(m, data, len);
+    if (tap) return tape_open_unsupported(m, data, len, autostart);
+    if (t64) return t64_attach(m, data, len, autostart);
+    return prg_attach(m, data, len, autostart);
+  }
+  if (starts_with(data, len, "GCR-1541", 8) || starts_with(data, len, "P64-1541", 8))
+    return disk_open_unsupported(m, data, len, autostart);
+  if (crt) return cart_open_unsupported(m, data, len);
+  if (len < 16) {
+    if (tap) return tape_open_unsupported(m, data, len, autostart);
+    if (len < 12) return t64 ? t64_attach(m, data, len, autostart)
+                             : prg_attach(m, data, len, autostart);
+  } else {
+    if (starts_with(data, len, "C64 CARTRIDGE   ", 16)) return cart_open_unsupported(m, data, len);
+    if (tap) return tape_open_unsupported(m, data, len, autostart);
+  }
+  if (starts_with(data, len, "C64-TAPE-RAW", 12)) return tape_open_unsupported(m, data, len, autostart);
+  if (t64) return t64_attach(m, data, len, autostart);
+
+  const bool p00 = starts_with(data, len, "C64File\0", 8);
+  if (len < 64) {
+    if (len < 29) return prg_attach(m, data, len, autostart);
+    if (p00) return p00_attach(m, data, len, autostart);
+  } else {
+    if (data[0] == 'C' && data[1] == '6' && data[2] == '4' && (data[3] == ' ' || data[3] == 'S'))
+      return t64_attach(m, data, len, autostart);
+    if (p00) return p00_attach(m, data, len, autostart);
+  }
+  if (is_disk_size(len)) return disk_open_unsupported(m, data, len, autostart);
+  return prg_attach(m, data, len, autostart);
+}
