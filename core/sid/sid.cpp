@@ -1,23 +1,386 @@
-// Placeholder until the SID is built: registers only, no sound.
+// SID voices, envelopes and register interface. The analogue side (filter,
+// mixer, resampler and the audio ring) is in sid_output.cpp.
 #include "core/sid/sid.h"
-#include "core/machine/machine.h"
+
+#include "core/sid/sid_output.h"
+#include "core/sid/sid_tables.h"
+
+namespace {
+
+// Rate counter compare values by attack, decay or release nibble.
+constexpr u16 SID_RATE_PERIOD[16] = {8,   31,  62,   94,   148,  219,   266,   312,
+                                     391, 976, 1953, 3125, 3906, 11719, 19531, 31250};
+
+struct SidModelConst {
+  u32 noise_reset_delay;
+  u32 noise_fade_period;
+  u32 float_hold;
+  u32 float_fade_period;
+  u32 bus_lifetime;
+};
+
+constexpr SidModelConst SID_MODEL_CONST[2] = {
+    {35000, 1000, 182000, 1500, 7424},
+    {2519864, 315000, 4400000, 50000, 663552},
+};
+
+// Noise register bits that reach the waveform outputs 11..4, and the mask of
+// everything else.
+constexpr u32 NOISE_TAPS = 0x144A25;
+
+inline u16 noise_from_lfsr(u32 l) {
+  return u16(((l >> 9) & 0x800) | ((l >> 8) & 0x400) | ((l >> 5) & 0x200) | ((l >> 3) & 0x100) |
+             ((l >> 2) & 0x080) | ((l << 1) & 0x040) | ((l << 3) & 0x020) | ((l << 4) & 0x010));
+}
+
+// Combined waveforms pull the shared output lines low, and with them the
+// noise register bits behind those lines.
+inline void noise_write_back(SidVoice* v, u16 y) {
+  u32 keep = (~NOISE_TAPS & 0x7FFFFF) | (u32(y & 0x800) << 9) | (u32(y & 0x400) << 8) |
+             (u32(y & 0x200) << 5) | (u32(y & 0x100) << 3) | (u32(y & 0x080) << 2) |
+             (u32(y & 0x040) >> 1) | (u32(y & 0x020) >> 3) | (u32(y & 0x010) >> 4);
+  v->lfsr &= keep;
+}
+
+inline void pulse_update(SidVoice* v) { v->pulse_out = (v->acc >> 12) >= v->pw ? 0xFFF : 0; }
+
+inline bool tri_no_saw(u8 w) { return (w & 1) && !(w & 2); }
+inline bool saw_no_tri(u8 w) { return (w & 2) && !(w & 1); }
+
+void wave_output(Sid* sid, int vi) {
+  SidVoice* v = &sid->voice[vi];
+  const u8 w = v->waveform;
+  const int model = sid->model & 1;
+  if (w == 0) {
+    if (v->float_timer && --v->float_timer == 0) {
+      v->wave_out = v->osc3_out = u16((v->wave_out >> 1) & v->wave_out);
+      if (v->wave_out) v->float_timer = SID_MODEL_CONST[model].float_fade_period;
+    }
+    pulse_update(v);
+    return;
+  }
+  u32 a = v->acc;
+  if (v->ring && !(w & 2)) a ^= 0x800000 & ~sid->voice[vi == 0 ? 2 : vi - 1].acc;
+  const u16 f = WAVE_TABLE[model][w & 7][(a >> 12) & 0xFFF];
+  u16 mask;
+  switch (w & 0xC) {
+    case 0x0: mask = 0xFFF; break;
+    case 0x8: mask = v->noise_out; break;
+    case 0x4: mask = v->pulse_out; break;
+    default: mask = v->pulse_out & v->noise_out; break;
+  }
+  u16 out = f & mask;
+  if ((w & 0xC) == 0xC) {
+    if (model == SID_MODEL_6581)
+      out = out < 0xF00 ? 0 : u16(out & (out << 1) & (out << 2));
+    else
+      out = out >= 0xFC0 ? 0xFC0 : u16((out << 1) & out);
+  }
+  v->wave_out = out;
+  if (w & 3) {
+    if (model == SID_MODEL_8580) {
+      v->osc3_out = mask & v->prev_table;
+      v->prev_table = f;
+    } else {
+      v->osc3_out = out;
+      // A sawtooth combined with anything else drags the accumulator's top bit.
+      if ((w & 2) && (w & 0xD)) v->acc &= (u32(out) << 12) | 0x7FFFFF;
+    }
+  } else {
+    v->osc3_out = (w == 0xC && model == SID_MODEL_8580) ? u16(out & 0xFBF) : out;
+  }
+  if (w >= 9 && !v->test && v->noise_pipeline != 1 &&
+      !(w == 0xC && v->freq == 0 && model == SID_MODEL_6581)) {
+    noise_write_back(v, out);
+    v->noise_out &= out;
+  }
+  pulse_update(v);
+}
+
+inline void exp_period_for_level(SidVoice* v) {
+  switch (v->env_counter) {
+    case 0xFF: v->exp_period = 1; break;
+    case 0x5D: v->exp_period = 2; break;
+    case 0x36: v->exp_period = 4; break;
+    case 0x1A: v->exp_period = 8; break;
+    case 0x0E: v->exp_period = 16; break;
+    case 0x06: v->exp_period = 30; break;
+    case 0x00:
+      v->exp_period = 1;
+      v->hold_zero = 1;
+      break;
+    default: break;
+  }
+}
+
+inline void envelope_clock(SidVoice* v) {
+  v->env3 = v->env_counter;
+  if (v->state_pipeline) {
+    --v->state_pipeline;
+    if (v->env_next_state == SID_ENV_ATTACK) {
+      if (v->state_pipeline == 0) {
+        v->env_state = SID_ENV_ATTACK;
+        v->hold_zero = 0;
+        v->rate_period = SID_RATE_PERIOD[v->attack & 15];
+      }
+    } else if (v->env_next_state == SID_ENV_RELEASE) {
+      if ((v->env_state == SID_ENV_ATTACK && v->state_pipeline == 0) ||
+          (v->env_state == SID_ENV_DECAY_SUSTAIN && v->state_pipeline == 1)) {
+        v->env_state = SID_ENV_RELEASE;
+        v->rate_period = SID_RATE_PERIOD[v->release & 15];
+      }
+    }
+  }
+  if (v->env_pipeline && --v->env_pipeline == 0 && !v->hold_zero) {
+    if (v->env_state == SID_ENV_ATTACK) {
+      v->env_counter = u8(v->env_counter + 1);
+      if (v->env_counter == 0xFF) {
+        v->env_state = SID_ENV_DECAY_SUSTAIN;
+        v->rate_period = SID_RATE_PERIOD[v->decay & 15];
+      }
+    } else {
+      v->env_counter = u8(v->env_counter - 1);
+    }
+    exp_period_for_level(v);
+  }
+  if (v->exp_pipeline && --v->exp_pipeline == 0) {
+    v->exp_counter = 0;
+    if ((v->env_state == SID_ENV_DECAY_SUSTAIN && v->env_counter != v->sustain * 17) ||
+        v->env_state == SID_ENV_RELEASE)
+      v->env_pipeline = 1;
+  } else if (v->rate_reset) {
+    v->rate_reset = 0;
+    v->rate_counter = 0;
+    if (v->env_state == SID_ENV_ATTACK) {
+      v->exp_counter = 0;
+      v->env_pipeline = 2;
+    } else if (!v->hold_zero && ++v->exp_counter == v->exp_period) {
+      v->exp_pipeline = v->exp_period == 1 ? 1 : 2;
+    }
+    if (v->rate_period == 0)
+      v->rate_reset = 1;
+    else
+      v->rate_counter = 1;
+    return;
+  }
+  if (v->rate_counter == v->rate_period)
+    v->rate_reset = 1;
+  else
+    v->rate_counter = v->rate_counter == 0x7FFF ? 1 : u16(v->rate_counter + 1);
+}
+
+inline void oscillator_clock(SidVoice* v, const SidModelConst& mc) {
+  if (v->test) {
+    v->msb_rising = 0;
+    if (v->lfsr_timer && --v->lfsr_timer == 0) {
+      // With the test bit held the register's ones spread upward bit by bit.
+      v->lfsr = (((v->lfsr << 1) | v->lfsr) & 0x7FFFFE) | 1;
+      v->noise_out = noise_from_lfsr(v->lfsr) | 0x010;
+      if (v->lfsr != 0x7FFFFF) v->lfsr_timer = mc.noise_fade_period;
+    }
+    v->pulse_out = 0xFFF;
+    return;
+  }
+  const u32 old = v->acc;
+  const u32 next = (old + v->freq) & 0xFFFFFF;
+  v->msb_rising = u8(((~old & next) >> 23) & 1);
+  v->acc = next;
+  if (~old & next & 0x080000) {
+    v->noise_pipeline = 2;
+  } else if (v->noise_pipeline && --v->noise_pipeline == 0) {
+    const u32 l = v->lfsr;
+    v->lfsr = ((l << 1) & 0x7FFFFF) | (((l >> 22) ^ (l >> 17)) & 1);
+    v->noise_out = noise_from_lfsr(v->lfsr);
+  }
+}
+
+void control_write(Sid* sid, int vi, u8 value) {
+  SidVoice* v = &sid->voice[vi];
+  const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
+  const u8 w0 = v->waveform;
+  const u8 t0 = v->test;
+  const u8 old_gate = v->gate;
+  v->control = value;
+  v->waveform = value >> 4;
+  v->test = (value >> 3) & 1;
+  v->ring = (value >> 2) & 1;
+  v->sync = (value >> 1) & 1;
+  v->gate = value & 1;
+  const u8 w = v->waveform;
+
+  if (v->test && !t0) {
+    v->acc = 0;
+    v->noise_pipeline = 0;
+    v->lfsr_timer = mc.noise_reset_delay;
+    v->pulse_out = 0xFFF;
+  } else if (!v->test && t0) {
+    if (w0 > 8) {
+      const bool is8580 = sid->model == SID_MODEL_8580;
+      if (v->lfsr == 0x7FFFFF && w == 8) {
+      } else if (w0 == 0xC) {
+        if (is8580) {
+          if (w == 0xF) {
+            v->lfsr &= 0xFFEBB5DA;
+            v->wave_out = 0;
+          } else if (w == 9 || w == 0xE) {
+            noise_write_back(v, v->wave_out);
+          }
+        }
+      } else if (!is8580) {
+        const bool both_pulse = (w0 & 4) && (w & 4);
+        if (tri_no_saw(w0) && saw_no_tri(w)) {
+          if (both_pulse) {
+            v->wave_out = v->noise_out & 0xF80;
+            noise_write_back(v, v->wave_out);
+          }
+        } else if (saw_no_tri(w0) && tri_no_saw(w)) {
+          if (both_pulse) noise_write_back(v, v->wave_out);
+        } else if (w == 0xC) {
+          if (w0 & 4) {
+            v->wave_out = v->noise_out & 0xF80;
+            noise_write_back(v, v->wave_out);
+          }
+        } else {
+          noise_write_back(v, v->wave_out);
+        }
+      } else {
+        noise_write_back(v, v->wave_out);
+      }
+    }
+    const u32 l = v->lfsr;
+    v->lfsr = ((l << 1) & 0x7FFFFF) | (~(l >> 17) & 1);
+    v->noise_out = noise_from_lfsr(v->lfsr);
+  }
+
+  if (w != 0)
+    wave_output(sid, vi);
+  else if (w0 != 0)
+    v->float_timer = mc.float_hold;
+
+  if (v->gate != old_gate) {
+    if (v->gate) {
+      v->env_state = SID_ENV_DECAY_SUSTAIN;
+      v->env_next_state = SID_ENV_ATTACK;
+      v->state_pipeline = 2;
+      v->rate_period = SID_RATE_PERIOD[v->decay & 15];
+      if (v->rate_reset || v->exp_pipeline == 2) {
+        v->env_pipeline = (v->exp_period == 1 || v->exp_pipeline == 2) ? 2 : 4;
+      } else if (v->exp_pipeline == 1) {
+        v->state_pipeline = 3;
+      }
+    } else {
+      v->env_next_state = SID_ENV_RELEASE;
+      v->state_pipeline = v->env_pipeline > 0 ? 3 : 2;
+    }
+  }
+}
+
+void voice_reset(SidVoice* v, u8 first) {
+  u32 acc = first ? 0x555555 : v->acc;
+  u8 env = first ? 0xAA : v->env_counter;
+  u16 prev = first ? 0x555 : v->prev_table;
+  *v = SidVoice{};
+  v->acc = acc;
+  v->env_counter = env;
+  v->env3 = env;
+  v->prev_table = prev;
+  v->lfsr = 0x7FFFFE;
+  v->pulse_out = 0xFFF;
+  v->noise_out = 0xFE0;
+  v->env_state = SID_ENV_RELEASE;
+  v->env_next_state = SID_ENV_RELEASE;
+  v->rate_period = 8;
+  v->exp_period = 1;
+}
+
+}  // namespace
 
 void sid_reset(Sid* sid, u32 rate) {
-  sid->sample_rate = rate;
-  for (u8& r : sid->regs) r = 0;
+  sid_build_tables();
+  const u8 first = !sid->initialised;
+  for (SidVoice& v : sid->voice) voice_reset(&v, first);
+  sid->initialised = 1;
+  sid->model = sid->model == SID_MODEL_8580 ? SID_MODEL_8580 : SID_MODEL_6581;
+  if (sid->clock_hz == 0) sid->clock_hz = 985248;
+  sid->cutoff = 0;
+  sid->res_filt = 0;
+  sid->mode_vol = 0;
+  sid->bus_value = 0;
+  sid->bus_ttl = 0;
+  sid_output_reset(sid, rate);
 }
-void sid_clock(Sid*) {}
+
+void sid_clock(Sid* sid) {
+  const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
+  SidVoice* v = sid->voice;
+  envelope_clock(&v[0]);
+  envelope_clock(&v[1]);
+  envelope_clock(&v[2]);
+  oscillator_clock(&v[0], mc);
+  oscillator_clock(&v[1], mc);
+  oscillator_clock(&v[2], mc);
+  // Hard sync: voice i resets voice i+1, unless voice i is itself being
+  // synced by its own source in this very cycle.
+  for (int i = 0; i < 3; i++) {
+    const int d = i == 2 ? 0 : i + 1;
+    const int s = i == 0 ? 2 : i - 1;
+    if (v[i].msb_rising && v[d].sync && !(v[i].sync && v[s].msb_rising)) v[d].acc = 0;
+  }
+  wave_output(sid, 0);
+  wave_output(sid, 1);
+  wave_output(sid, 2);
+  sid_output_clock(sid);
+  if (sid->bus_ttl && --sid->bus_ttl == 0) sid->bus_value = 0;
+}
+
 void sid_write(Sid* sid, u8 reg, u8 value) {
   sid->bus_value = value;
-  sid->regs[reg & 31] = value;
+  sid->bus_ttl = SID_MODEL_CONST[sid->model & 1].bus_lifetime;
+  if (reg > 0x18) return;
+  if (reg >= 0x15) {
+    sid_output_write(sid, reg, value);
+    return;
+  }
+  const int vi = reg / 7;
+  SidVoice* v = &sid->voice[vi];
+  switch (reg % 7) {
+    case 0: v->freq = u16((v->freq & 0xFF00) | value); break;
+    case 1: v->freq = u16((v->freq & 0x00FF) | (value << 8)); break;
+    case 2:
+      v->pw = u16((v->pw & 0xF00) | value);
+      pulse_update(v);
+      break;
+    case 3:
+      v->pw = u16((v->pw & 0x0FF) | ((value & 0x0F) << 8));
+      pulse_update(v);
+      break;
+    case 4: control_write(sid, vi, value); break;
+    case 5:
+      v->attack = value >> 4;
+      v->decay = value & 0x0F;
+      if (v->env_state == SID_ENV_ATTACK)
+        v->rate_period = SID_RATE_PERIOD[v->attack & 15];
+      else if (v->env_state == SID_ENV_DECAY_SUSTAIN)
+        v->rate_period = SID_RATE_PERIOD[v->decay & 15];
+      break;
+    default:
+      v->sustain = value >> 4;
+      v->release = value & 0x0F;
+      if (v->env_state == SID_ENV_RELEASE) v->rate_period = SID_RATE_PERIOD[v->release & 15];
+      break;
+  }
 }
-u8 sid_read(Sid* sid, u8) { return sid->bus_value; }
-void sid_set_model(Machine* m, int model) {
-  m->sid.model = model == 1;
-  sid_reset(&m->sid, m->sid.sample_rate);
+
+u8 sid_read(Sid* sid, u8 reg) {
+  u8 value;
+  switch (reg) {
+    case 0x19:
+    case 0x1A: value = 0xFF; break;
+    case 0x1B: value = u8(sid->voice[2].osc3_out >> 4); break;
+    case 0x1C: value = sid->voice[2].env3; break;
+    default: return sid->bus_value;
+  }
+  sid->bus_value = value;
+  sid->bus_ttl = SID_MODEL_CONST[sid->model & 1].bus_lifetime;
+  return value;
 }
-void sid_set_rate(Machine* m, u32 rate) { m->sid.sample_rate = rate; }
-int sid_audio_available(Machine* m) {
-  return int(m->sid.ring.ring_write - m->sid.ring.ring_read);
-}
-int sid_audio_read(Machine*, i16*, int) { return 0; }

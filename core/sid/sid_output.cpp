@@ -1,0 +1,150 @@
+// Filter coefficients, resampler set-up, sample emission and the audio ring.
+#include "core/sid/sid_output.h"
+
+#include <cmath>
+
+#include "core/machine/machine.h"
+
+namespace {
+
+constexpr float RES_8580[16] = {1.41421f, 1.29684f, 1.18921f, 1.09051f, 1.0f,    0.917f,
+                                0.8409f,  0.77111f, 0.70711f, 0.64842f, 0.5946f, 0.54525f,
+                                0.5f,     0.4585f,  0.42045f, 0.38555f};
+
+struct CutoffPoint {
+  int x;
+  float hz;
+};
+
+// The 6581's filter curve, register value to cutoff frequency. The drop
+// between 1023 and 1024 is real: the top register bit switches a different
+// part of the chip's non-linear control in.
+constexpr CutoffPoint CUTOFF_6581[23] = {
+    {0, 220},      {128, 230},    {256, 250},    {384, 300},    {512, 420},    {640, 780},
+    {768, 1600},   {832, 2300},   {896, 3200},   {960, 4300},   {992, 5000},   {1023, 5800},
+    {1024, 4600},  {1056, 5300},  {1088, 6000},  {1152, 7200},  {1280, 9500},  {1408, 12000},
+    {1536, 14500}, {1664, 16000}, {1792, 17100}, {1920, 17700}, {2047, 18000},
+};
+
+float cutoff_6581_hz(int cutoff) {
+  for (int i = 0; i < 22; i++) {
+    const CutoffPoint& p = CUTOFF_6581[i];
+    const CutoffPoint& q = CUTOFF_6581[i + 1];
+    if (p.x <= cutoff && cutoff <= q.x) {
+      const float frac = q.x == p.x ? 0.0f : float(cutoff - p.x) / float(q.x - p.x);
+      return p.hz + (q.hz - p.hz) * frac;
+    }
+  }
+  return 18000.0f;
+}
+
+// Float to sample without undefined conversions: clamp first, NaN is silence.
+i16 to_sample(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 32767.0) return 32767;
+  if (v <= -32768.0) return -32768;
+  return i16(v);
+}
+
+}  // namespace
+
+void sid_filter_update(Sid* sid) {
+  const int res = sid->res_filt >> 4;
+  float fc;
+  if ((sid->model & 1) == SID_MODEL_8580) {
+    sid->q_inv = RES_8580[res];
+    fc = 5.8f * float(sid->cutoff & 0x7FF) + 30.0f;
+  } else {
+    fc = cutoff_6581_hz(sid->cutoff & 0x7FF);
+    sid->q_inv = 1.0f / (float(res) / 15.0f + 0.707f);
+  }
+  sid->w0 = 6.2831855f * fc / float(sid->clock_hz ? sid->clock_hz : 985248);
+}
+
+void sid_resampler_setup(Sid* sid) {
+  if (sid->sample_rate == 0) sid->sample_rate = 44100;
+  const u32 clock = sid->clock_hz ? sid->clock_hz : 985248;
+  const double rate = double(sid->sample_rate);
+  sid->step = (u64(clock) << 16) / u64(sid->sample_rate);
+  sid->phase = 0;
+  sid->sum = 0.0;
+  sid->sum_count = 0;
+  double fc = 0.42 * rate;
+  if (fc > 20000.0) fc = 20000.0;
+  // tan(x) by its series: x stays far below pi/2 at any sensible rate.
+  const double x = 3.14159265358979323846 * fc / double(clock);
+  const double k = x + x * x * x / 3.0 + 2.0 * x * x * x * x * x / 15.0;
+  const double o = k * k;
+  const double r = 1.41421356 * k;
+  const double t = 1.0 / (o + r + 1.0);
+  sid->b0 = o * t;
+  sid->a1 = 2.0 * (o - 1.0) * t;
+  sid->a2 = (o + 1.0 - r) * t;
+  sid->dc_coef = 100.5309648 / rate;
+  sid->ext_coef = float(100530.96875 / double(clock));
+}
+
+void sid_output_reset(Sid* sid, u32 rate) {
+  sid->hp = sid->bp = sid->lp = 0.0f;
+  sid->ext_lp = 0.0f;
+  for (int s = 0; s < 2; s++) sid->bq_s1[s] = sid->bq_s2[s] = 0.0;
+  sid->dc_state = 0.0;
+  sid->ring.ring_write = 0;
+  sid->ring.ring_read = 0;
+  sid->sample_rate = rate;
+  sid_resampler_setup(sid);
+  sid_filter_update(sid);
+}
+
+void sid_output_write(Sid* sid, u8 reg, u8 value) {
+  switch (reg) {
+    case 0x15: sid->cutoff = u16((sid->cutoff & 0x7F8) | (value & 7)); break;
+    case 0x16: sid->cutoff = u16((sid->cutoff & 7) | (value << 3)); break;
+    case 0x17: sid->res_filt = value; break;
+    default: sid->mode_vol = value; return;
+  }
+  sid_filter_update(sid);
+}
+
+void sid_output_emit(Sid* sid) {
+  sid->phase -= sid->step;
+  const double avg = sid->sum / double(sid->sum_count ? sid->sum_count : 1);
+  sid->sum = 0.0;
+  sid->sum_count = 0;
+  // First-order high-pass near 16 Hz: the mixer's DC never reaches the host.
+  sid->dc_state += (avg - sid->dc_state) * sid->dc_coef;
+  AudioRing& r = sid->ring;
+  r.samples[r.ring_write & (AUDIO_RING_SIZE - 1)] = to_sample((avg - sid->dc_state) * 9000.0);
+  r.ring_write++;
+  if (r.ring_write - r.ring_read > u32(AUDIO_RING_SIZE)) r.ring_read = r.ring_write - AUDIO_RING_SIZE;
+}
+
+int sid_audio_read_ring(Sid* sid, i16* dst, int max) {
+  if (max <= 0) return 0;
+  AudioRing& r = sid->ring;
+  u32 avail = r.ring_write - r.ring_read;
+  if (avail > u32(AUDIO_RING_SIZE)) avail = AUDIO_RING_SIZE;
+  const u32 n = u32(max) < avail ? u32(max) : avail;
+  for (u32 i = 0; i < n; i++) dst[i] = r.samples[(r.ring_read + i) & (AUDIO_RING_SIZE - 1)];
+  r.ring_read += n;
+  return int(n);
+}
+
+void sid_set_model(Machine* m, int model) {
+  m->sid.model = model == 1 ? SID_MODEL_8580 : SID_MODEL_6581;
+  sid_reset(&m->sid, m->sid.sample_rate);
+}
+
+void sid_set_rate(Machine* m, u32 rate) {
+  m->sid.sample_rate = rate;
+  sid_resampler_setup(&m->sid);
+  // The clock may have come back from a snapshot along with the filter state.
+  sid_filter_update(&m->sid);
+}
+
+int sid_audio_available(Machine* m) {
+  const u32 n = m->sid.ring.ring_write - m->sid.ring.ring_read;
+  return int(n > u32(AUDIO_RING_SIZE) ? AUDIO_RING_SIZE : n);
+}
+
+int sid_audio_read(Machine* m, i16* dst, int max) { return sid_audio_read_ring(&m->sid, dst, max); }
