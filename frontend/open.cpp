@@ -1,0 +1,82 @@
+#include <filesystem>
+
+#include "core/files/open_file.h"
+#include "core/machine/machine.h"
+#include "frontend/frontend.h"
+#include "frontend/messages.h"
+#include "frontend/pending.h"
+#include "frontend/shell.h"
+
+namespace {
+
+bool has_disk_extension(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return ext == ".d64" || ext == ".d81" || ext == ".g64" || ext == ".p64";
+}
+
+// A restored snapshot brings its own configuration; the FrontEnd follows it
+// for the run without writing the settings file.
+void take_config_from_machine(FrontEnd* fe, const Machine* m) {
+  fe->ntsc = m->model != MODEL_PAL;
+  fe->sid_8580 = m->sid.model == 1;
+  fe->c64c = m->c64c != 0;
+  if (m->reu.size == 512)
+    fe->expansion = EXPANSION_REU512;
+  else if (m->reu.size != 0)
+    fe->expansion = EXPANSION_REU16M;
+  else if (m->georam.georam_size != 0)
+    fe->expansion = EXPANSION_GEORAM;
+  else
+    fe->expansion = EXPANSION_NONE;
+  fe->frame_period = 0;
+}
+
+}  // namespace
+
+bool frontend_confirm_disk_change() {
+  const FrontEnd* fe = frontend();
+  if (fe->single_game || !pending_disk_is_modified(frontend_machine())) return true;
+  // Saving a modified disk is not possible yet: no disk can be modified.
+  return true;
+}
+
+bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart) {
+  Machine* m = frontend_machine();
+  const int r = machine_open_file(m, name.c_str(), data, std::size_t(length), autostart);
+  if (r == -2) {
+    shell_message(SHELL_WARNING, message_text(71));
+    return false;
+  }
+  if (r < 0) {
+    shell_message(SHELL_WARNING, message_text(72));
+    return false;
+  }
+  if (pending_snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
+  return true;
+}
+
+void frontend_open_path(const std::string& path, bool autostart) {
+  FrontEnd* fe = frontend();
+  Machine* m = frontend_machine();
+  auto data = frontend_read_file(path);
+  if (!data) {
+    shell_message(SHELL_ERROR, message_text(69));
+    return;
+  }
+  if (!m->roms_loaded) {
+    shell_message(SHELL_INFO, message_text(70));
+    return;
+  }
+  const bool disk = has_disk_extension(path);
+  if (disk && !frontend_confirm_disk_change()) return;
+  if (!frontend_open_data(path, data->data(), data->size(), autostart)) return;
+  if (disk && pending_disk_attached(m)) fe->disk_path = path;
+  // The title names the file as text; nothing in the name is interpreted.
+  if (fe->single_game)
+    shell_set_title(frontend_base_title());
+  else
+    shell_set_title("VYN - Commodore 64 - " + std::filesystem::path(path).filename().string());
+}
