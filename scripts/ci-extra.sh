@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Extra CI step: the file-opening fuzzer for 60 seconds from the kept corpus.
+# A crash, a sanitizer report or a rejected file that changed the machine
+# ends the fuzzer with a non-zero status, and so this script and CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVYN_FUZZ=ON -DVYN_TESTS=OFF -DVYN_BENCH=OFF -DVYN_GTK=OFF
+cmake --build build-fuzz --target open_file_fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# New inputs go to the scratch folder; the kept corpus is only read.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-fuzz/fuzz/open_file_fuzz -max_total_time=60 -max_len=70000 -timeout=10 \
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work" fuzz/corpus
+echo "fuzzer: no crash in 60 s"

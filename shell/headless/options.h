@@ -1,0 +1,32 @@
+#pragma once
+// Command line of vyn-headless.
+#include <cstdint>
+#include <string>
+
+struct HeadlessOptions {
+  std::string roms;           // empty: the ROM search
+  std::string settings;       // empty: no settings file at all
+  std::string file;           // empty: start to the BASIC prompt
+  int model = 0;              // MODEL_PAL, MODEL_NTSC, MODEL_NTSC_OLD
+  int new_vic = 0;
+  int new_cia = 0;
+  int sid_8580 = 0;
+  bool true_drive = true;
+  bool autostart = true;
+  std::uint64_t limit_cycles = 0; // 0: none
+  std::uint64_t limit_frames = 0; // 0: none
+  bool debug_cart = false;
+  std::string screenshot;
+  std::string audio;
+  bool screen_text = false;
+  bool has_type = false;
+  std::string type;           // "\n" already turned into a line feed
+  bool bench = false;
+  bool help = false;
+};
+
+// Fills opts from argv; on wrong usage returns false with a message in error.
+bool headless_parse_options(int argc, char** argv, HeadlessOptions* opts, std::string* error);
+
+// The --help text.
+const char* headless_usage();
