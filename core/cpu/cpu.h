@@ -37,7 +37,50 @@ struct Cpu65xx {
 
 void cpu_reset(Cpu65xx* cpu);
 void cpu_step(Cpu65xx* cpu);
-void cpu_set_irq(Cpu65xx* cpu, int level, u64 now);
-void cpu_set_nmi(Cpu65xx* cpu, int level, u64 now);
-void cpu_set_overflow(Cpu65xx* cpu);
-void cpu_stall_adjust(Cpu65xx* cpu, u64 start, u64 end);
+
+// The interrupt inputs are levels the owner hands over in every machine
+// cycle, stamped with that cycle; the poll compares the stamps with "now".
+inline void cpu_set_irq(Cpu65xx* cpu, int level, u64 now) {
+  if (level) {
+    if (!cpu->irq_line) {
+      cpu->irq_line = 1;
+      cpu->irq_assert_cycle = now;
+    }
+  } else if (cpu->irq_line) {
+    cpu->irq_line = 0;
+    cpu->irq_release_cycle = now;
+  }
+}
+
+// NMI is edge triggered: only a rising level latches a request.
+inline void cpu_set_nmi(Cpu65xx* cpu, int level, u64 now) {
+  if (level && !cpu->nmi_line) {
+    cpu->nmi_pending = 1;
+    cpu->nmi_edge_cycle = now;
+  }
+  cpu->nmi_line = level ? 1 : 0;
+}
+
+// The SO pin: a falling edge on it sets V at once.
+inline void cpu_set_overflow(Cpu65xx* cpu) { cpu->p |= CPU_V; }
+
+// The CPU was held by RDY or DMA for the cycles start .. end. An interrupt
+// that arrived while it was held ages as if it had come in the last held
+// cycle, so it is not taken earlier than the instruction could see it.
+inline void cpu_stall_adjust(Cpu65xx* cpu, u64 start, u64 end) {
+  cpu->stalled_in_instr = 1;
+  if (cpu->irq_line) {
+    if (cpu->irq_assert_cycle < start) {
+      cpu->irq_assert_cycle += end - start;
+    } else if (cpu->irq_assert_cycle < end) {
+      cpu->irq_assert_cycle = cpu->opcode == 0x78 ? end : end - 1;
+    }
+  }
+  if (cpu->nmi_pending) {
+    if (cpu->nmi_edge_cycle < start) {
+      cpu->nmi_edge_cycle += end - start;
+    } else if (cpu->nmi_edge_cycle < end) {
+      cpu->nmi_edge_cycle = end - 1;
+    }
+  }
+}
