@@ -58,8 +58,10 @@ void frontend_show_status(u64 duration_ms) {
   FrontEnd* fe = frontend();
   if (fe->keyboard_joystick) {
     fe->status_text = message_with_number(60, fe->joystick_port);
-    if (machine_pot_read_seen(frontend_machine()))
-      fe->status_text += "\n" + message_with_text(62, shell_key_name(fe->keys[KEY_FIRE2]));
+    if (machine_pot_read_seen(frontend_machine())) {
+      fe->status_text += '\n';
+      fe->status_text += message_with_text(62, shell_key_name(fe->keys[KEY_FIRE2]));
+    }
   } else {
     fe->status_text = message_text(61);
   }

@@ -75,8 +75,11 @@ void frontend_open_path(const std::string& path, bool autostart) {
   if (!frontend_open_data(path, data->data(), data->size(), autostart)) return;
   if (disk && pending_disk_attached(m)) fe->disk_path = path;
   // The title names the file as text; nothing in the name is interpreted.
-  if (fe->single_game)
+  if (fe->single_game) {
     shell_set_title(frontend_base_title());
-  else
-    shell_set_title("VYN - Commodore 64 - " + std::filesystem::path(path).filename().string());
+  } else {
+    std::string title = "VYN - Commodore 64 - ";
+    title += std::filesystem::path(path).filename().string();
+    shell_set_title(title);
+  }
 }

@@ -226,5 +226,10 @@ std::string frontend_fullscreen_key() {
     }
     name += safe ? char(c) : '_';
   }
-  return "fullscreen " + name;
+  // A key may not end in a blank (the GLib key file refuses such keys).
+  for (size_t i = name.size(); i > 0 && name[i - 1] == ' '; i--) name[i - 1] = '_';
+  if (name.empty()) name.push_back('_');
+  std::string key = "fullscreen ";
+  key += name;
+  return key;
 }

@@ -1,0 +1,66 @@
+// The shell operations of the windowless program: messages go to standard
+// error, every question is answered No, no dialog ever opens, there is no
+// window, sound output or game controller. Runs stay reproducible.
+#include <chrono>
+#include <cstdio>
+
+#include "frontend/frontend.h"
+#include "frontend/shell.h"
+
+namespace {
+bool g_quit_requested = false;
+}  // namespace
+
+// Whether the front end asked to end the run (for the headless main loop).
+bool headless_shell_quit_requested() { return g_quit_requested; }
+
+void shell_message(int kind, const std::string& text) {
+  const char* label = kind == SHELL_ERROR ? "error" : kind == SHELL_WARNING ? "warning" : "info";
+  // The text is written as it is: a "%" in a file name stays a "%".
+  std::fprintf(stderr, "VYN %s: %s\n", label, text.c_str());
+}
+
+int shell_ask(const std::string& text, int) {
+  std::fprintf(stderr, "VYN question (answered No): %s\n", text.c_str());
+  return SHELL_NO;
+}
+
+std::optional<std::string> shell_choose_file(int, bool, const std::string&, const std::string&,
+                                             const std::string&) {
+  return std::nullopt;
+}
+
+std::optional<std::string> shell_choose_folder(const std::string&) { return std::nullopt; }
+
+void shell_set_title(const std::string&) {}
+void shell_redraw() {}
+
+void shell_set_fullscreen(bool on) {
+  frontend()->fullscreen = on;
+  frontend_save_fullscreen(on);
+}
+
+void shell_set_window_scale(int n) {
+  if (frontend()->fullscreen) shell_set_fullscreen(false);
+  frontend()->window_scale = n;
+}
+
+void shell_rebuild_menus() {}
+int shell_capture_key(const std::string&) { return 0; }
+std::string shell_key_name(int code) {
+  std::string name = "#";
+  name += std::to_string(code);
+  return name;
+}
+
+u64 shell_now_ms() {
+  using namespace std::chrono;
+  return u64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool shell_audio_open() { return false; }
+void shell_audio_write(const i16*, int) {}
+u8 shell_poll_gamepads() { return 0; }
+void shell_set_cursor_hidden(bool) {}
+bool shell_window_active() { return false; }
+void shell_quit() { g_quit_requested = true; }
