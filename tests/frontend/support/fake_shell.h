@@ -1,0 +1,36 @@
+#pragma once
+// A shell for front-end tests: records every call and answers from a script.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+struct FakeMessage {
+  int kind;
+  std::string text;
+};
+
+struct FakeShell {
+  // Recorded calls.
+  std::vector<FakeMessage> messages;
+  std::vector<std::string> asks;
+  std::vector<std::string> folder_titles;
+  std::vector<std::string> titles;
+  std::vector<bool> fullscreen_calls;
+  std::vector<bool> cursor_calls;
+  int redraws = 0;
+  u64 samples_written = 0;
+  int audio_blocks = 0;
+
+  // Script.
+  int ask_answer = 1;  // SHELL_NO
+  std::optional<std::string> folder_answer;
+  u64 now_ms = 1000;
+  bool audio_open = false;
+  bool window_active = true;
+};
+
+// The one fake, reset to a fresh script.
+FakeShell& fake_shell();
+void fake_shell_reset();
