@@ -1,0 +1,36 @@
+#pragma once
+// State of the GTK program shared by its source files. Everything here is
+// touched on the GTK main thread only, except the audio output's ring.
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "shell/linux/audio.h"
+#include "shell/linux/joystick.h"
+
+struct LinuxShell {
+  GtkWidget* window;
+  GtkWidget* box;
+  GtkWidget* menu_bar;  // none until the menus exist, and never in single-game mode
+  GtkWidget* area;
+  GtkWidget* popup;
+  cairo_surface_t* picture;
+  GdkCursor* blank_cursor;
+  std::string program_folder;
+  Joysticks joysticks;
+  u8 fullscreen_now;   // what the window manager last reported
+  int pending_capture; // key captured by the capture dialog
+};
+
+LinuxShell* linux_shell();
+AudioOutput* linux_audio();
+
+// window.cpp
+void linux_create_window();
+// Opens a dropped or given path as a drop does: in an idle callback.
+void linux_open_dropped_uris(const char* const* uris);
+// A key shortcut's command, run on the main thread after the key handler.
+void linux_run_command(int command);
+
+// tick.cpp
+gboolean linux_tick(gpointer);
