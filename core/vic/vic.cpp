@@ -1,25 +1,507 @@
-// Placeholder until the VIC-II is built: counts PAL raster lines so frames end.
+// VIC-II timing: the per-line cycle tables, phase-1 and phase-2 fetches,
+// bad lines and the display state, sprite DMA, BA/AEC, raster interrupt,
+// border flip-flops, light pen and the register file.
 #include "core/vic/vic.h"
+
+#include <cstring>
+
 #include "core/machine/machine.h"
 
-void vic_build_tables() {}
-void vic_reset(Machine* m) {
-  m->vic = VicII{};
-  m->vic.cycle = 1;
+// The byte on the CPU's data bus in this cycle (no side effects); a bad line
+// forced in mid-line catches it as the colour of its first c-accesses.
+u8 cpu_bus_peek(Machine* m);
+
+const VicModelInfo VIC_MODEL_TABLE[VIC_MODELS] = {
+    {63, 312, 15, 272, 0, 0, {58, 60, 62, 1, 3, 5, 7, 9}, 55, 56, 58, 985248,
+     50.1245421245421, 209},
+    {65, 263, 28, 247, 12, 12, {59, 61, 63, 65, 2, 4, 6, 8}, 56, 57, 59, 1022727,
+     59.82608949985376, 213},
+    {64, 262, 28, 247, 12, 13, {59, 61, 63, 1, 3, 5, 7, 9}, 56, 57, 58, 1022727,
+     60.9927838740458, 209},
+};
+
+i8 SPRITE_PACCESS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+i8 SPRITE_SACCESS2[VIC_MODELS][VIC_MAX_CYCLES + 1];
+u8 SPRITE_BA[VIC_MODELS][VIC_MAX_CYCLES + 1];
+u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
+u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+
+static int wrap_cycle(int c, int n) {
+  while (c < 1) c += n;
+  while (c > n) c -= n;
+  return c;
 }
-void vic_cycle(Machine* m) {
-  VicII& v = m->vic;
-  if (++v.cycle > 63) {
-    v.cycle = 1;
-    if (++v.raster >= 312) {
-      v.raster = 0;
-      m->frame_ready = 1;
+
+void vic_build_tables() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  for (int m = 0; m < VIC_MODELS; m++) {
+    const VicModelInfo& t = VIC_MODEL_TABLE[m];
+    const int n = t.cycles;
+    for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
+      SPRITE_PACCESS[m][c] = -1;
+      SPRITE_SACCESS2[m][c] = -1;
+      SPRITE_BA[m][c] = 0;
+      SPRITE_AEC[m][c] = 0;
+      VIC_XPOS[m][c] = 0;
+    }
+    for (int k = 0; k < 8; k++) {
+      const int s = t.paccess[k];
+      SPRITE_PACCESS[m][s] = static_cast<i8>(k);
+      SPRITE_SACCESS2[m][(s % n) + 1] = static_cast<i8>(k);
+      for (int d = -3; d <= 1; d++) SPRITE_BA[m][wrap_cycle(s + d, n)] |= 1 << k;
+      for (int d = 0; d <= 1; d++) SPRITE_AEC[m][wrap_cycle(s + d, n)] |= 1 << k;
+    }
+    for (int c = 1; c <= n; c++) {
+      const int j = c - 1;
+      int x;
+      if (m == 0) {
+        x = ((404 + 8 * j) % 504) & ~7;
+      } else if (m == 1) {
+        if (j <= 61) x = (412 + 8 * j) & 0x1F8;
+        else if (j == 62) x = 0x180;
+        else x = (412 + 8 * j - 520) & ~7;
+      } else {
+        x = (412 + 8 * j) & 0x1F8;
+      }
+      VIC_XPOS[m][c] = static_cast<u16>(x);
     }
   }
 }
-u8 vic_read(Machine* m, u8 reg) { return reg < 47 ? m->vic.regs[reg] : 0xFF; }
-void vic_write(Machine* m, u8 reg, u8 value) {
-  if (reg < 47) m->vic.regs[reg] = value;
+
+// Bank base from CIA 2 port A: the VIC-II sees the complement of the port
+// lines, and an input pin reads as 1.
+static inline u32 vic_bank(const Machine* m) {
+  return static_cast<u32>((m->cia2.ddra & ~m->cia2.pra) & 3) << 14;
 }
-void vic_lightpen_input(Machine*, int) {}
-bool vic_ba_next_cycle(Machine*) { return false; }
+
+static inline u8 fetch_view(Machine* m, u16 a, u8 ultimax) {
+  const u32 bank = vic_bank(m);
+  if (ultimax) {
+    if ((a & 0x3000) == 0x3000) {
+      const int r = cart_vic_read(m, a);
+      return r >= 0 ? static_cast<u8>(r) : m->vic.last_bus;
+    }
+  } else if ((a & 0x3000) == 0x1000 && !(bank & 0x4000)) {
+    return m->char_rom[a & 0x0FFF];
+  }
+  return m->ram[bank + a];
+}
+
+u8 vic_fetch(Machine* m, u16 addr14) {
+  const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi1);
+  m->vic.last_bus = b;
+  return b;
+}
+
+u8 vic_fetch_phi2(Machine* m, u16 addr14) {
+  return fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi2);
+}
+
+bool vic_is_charrom(Machine* m, u16 addr14) {
+  return !m->cart.ultimax_phi1 && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
+}
+
+u16 vic_gfx_address(Machine* m, u8 d011) {
+  const VicII& v = m->vic;
+  u16 a;
+  if (d011 & 0x20)
+    a = static_cast<u16>((v.vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
+  else
+    a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[v.vmli % 40] << 3) | v.rc);
+  if (d011 & 0x40) a &= 0x39FF;
+  return a;
+}
+
+static inline void irq_update(VicII& v) { v.irq_out = (v.irq_flags & v.irq_enable) ? 1 : 0; }
+
+void vic_reset(Machine* m) {
+  vic_build_tables();
+  VicII& v = m->vic;
+  std::memset(&v, 0, sizeof v);
+  v.model = static_cast<int>(m->model <= 2 ? m->model : 1);
+  v.new_vic = m->c64c ? 1 : 0;
+  v.raster = 0;
+  v.cycle = VIC_MODEL_TABLE[v.model].cycles;
+  v.idle = 1;
+  v.vborder = v.main_border = v.vborder_gate = 1;
+  v.ba_countdown = 4;
+  for (int k = 0; k < 8; k++) v.yexp_ff[k] = 1;
+  for (int i = 0; i < 48; i++) v.colour_map[i] = static_cast<u8>(i & 15);
+  const u32 black = m->palette[0];
+  for (u32& px : m->framebuffer) px = black;
+}
+
+static void lightpen_latch(Machine* m, int x) {
+  VicII& v = m->vic;
+  v.regs[0x13] = static_cast<u8>(x);
+  v.regs[0x14] = static_cast<u8>(v.raster & 0xFF);
+  v.irq_flags |= 8;
+  irq_update(v);
+}
+
+// Phase-1 sprite fetches: p-access and the middle s-access.
+static void sprite_phase1(Machine* m, VicII& v, int c) {
+  const int p = SPRITE_PACCESS[v.model][c];
+  if (p >= 0) {
+    v.sprite_ptr[p] = vic_fetch(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p));
+    return;
+  }
+  const int k = SPRITE_SACCESS2[v.model][c];
+  if (v.dma_on & (1 << k)) {
+    const u8 b = vic_fetch(m, static_cast<u16>((v.sprite_ptr[k] << 6) | v.mc[k]));
+    v.dma_data[k] = (v.dma_data[k] & 0xFF00FF) | (static_cast<u32>(b) << 8);
+    v.mc[k] = (v.mc[k] + 1) & 63;
+  } else {
+    const u8 b = vic_fetch(m, 0x3FFF);
+    v.dma_data[k] = (v.dma_data[k] & 0xFF00FF) | (static_cast<u32>(b) << 8);
+  }
+}
+
+static void gfx_access(Machine* m, VicII& v) {
+  const u8 d011 = v.regs[0x11];
+  if (v.idle) {
+    const u8 ecm = v.new_vic ? v.prev_d011 : d011;
+    v.g_data = vic_fetch(m, (ecm & 0x40) ? 0x39FF : 0x3FFF);
+    return;
+  }
+  u16 addr;
+  if (v.new_vic) {
+    addr = vic_gfx_address(m, v.prev_d011);
+  } else {
+    addr = vic_gfx_address(m, static_cast<u8>(d011 | (v.prev_d011 & 0x20)));
+    if ((d011 ^ v.prev_d011) & 0x20) {
+      // A bitmap/text switch in this cycle: the old chip's address lines mix
+      // when the character ROM comes into view.
+      const u16 a = vic_gfx_address(m, v.prev_d011);
+      const u16 b = vic_gfx_address(m, d011);
+      if (!vic_is_charrom(m, a) && vic_is_charrom(m, b))
+        addr = static_cast<u16>((a & 0xFF) | (b & 0x3F00));
+    }
+  }
+  v.g_data = vic_fetch(m, addr);
+  v.vmli++;
+  v.vc = (v.vc + 1) & 0x3FF;
+}
+
+static void sprite_dma_control(VicII& v, int c, const VicModelInfo& t) {
+  if (c == 16) {
+    for (int k = 0; k < 8; k++) {
+      if (!v.yexp_ff[k]) continue;
+      v.mc_base[k] = v.mc[k];
+      if (v.mc_base[k] == 63) v.dma_on &= ~(1 << k);
+    }
+  }
+  if (c == t.dma_check_a || c == t.dma_check_b) {
+    const u8 line = static_cast<u8>(v.raster & 0xFF);
+    for (int k = 0; k < 8; k++) {
+      const u8 bit = static_cast<u8>(1 << k);
+      if ((v.regs[0x15] & bit) && v.regs[1 + 2 * k] == line && !(v.dma_on & bit)) {
+        v.dma_on |= bit;
+        v.mc_base[k] = 0;
+        v.yexp_ff[k] = 1;
+      }
+    }
+  }
+  if (c == 56) {
+    for (int k = 0; k < 8; k++)
+      if ((v.dma_on & v.regs[0x17]) & (1 << k)) v.yexp_ff[k] ^= 1;
+  }
+  if (c == t.display_check) {
+    const u8 line = static_cast<u8>(v.raster & 0xFF);
+    for (int k = 0; k < 8; k++) {
+      const u8 bit = static_cast<u8>(1 << k);
+      v.mc[k] = v.mc_base[k];
+      if (!(v.dma_on & bit)) v.display_on &= ~bit;
+      else if ((v.regs[0x15] & bit) && v.regs[1 + 2 * k] == line) v.display_on |= bit;
+    }
+  }
+}
+
+// Phase-2 s-access into one byte of the sprite's 24-bit line.
+static void sprite_phase2(Machine* m, VicII& v, int k, int shift) {
+  u8 b = 0xFF;
+  if (v.dma_on & (1 << k)) {
+    if (!v.ba_countdown)
+      b = vic_fetch_phi2(m, static_cast<u16>((v.sprite_ptr[k] << 6) | v.mc[k]));
+    v.mc[k] = (v.mc[k] + 1) & 63;
+  }
+  v.dma_data[k] = (v.dma_data[k] & ~(0xFFu << shift)) | (static_cast<u32>(b) << shift);
+}
+
+void vic_cycle(Machine* m) {
+  VicII& v = m->vic;
+  const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
+  const int c_prev = v.cycle;
+  const int c = c_prev == t.cycles ? 1 : c_prev + 1;
+  v.cycle = c;
+
+  // 1. Phase-1 access.
+  if ((SPRITE_PACCESS[v.model][c] & SPRITE_SACCESS2[v.model][c]) != -1) {
+    sprite_phase1(m, v, c);
+  } else if (c >= 16 && c <= 55) {
+    gfx_access(m, v);
+  } else if (c >= 11 && c <= 15) {
+    vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
+    v.refresh--;
+  } else {
+    vic_fetch(m, 0x3FFF);
+  }
+
+  // 2. Horizontal border compare.
+  const u8 csel = v.regs[0x16] & 8;
+  if (c == (csel ? 17 : 18)) {
+    if (v.raster == ((v.regs[0x11] & 8) ? 251 : 247)) {
+      v.vborder = v.vborder_gate = 1;
+    } else {
+      v.vborder_gate = v.vborder;
+      if (!v.vborder) v.main_border = 0;
+    }
+  } else if (c == (csel ? 57 : 56)) {
+    v.main_border = 1;
+  }
+
+  // 3. Pixels.
+  vic_pixels(m, c, c_prev);
+
+  // 4. End-of-pixel bookkeeping.
+  v.colour_apply_reg = v.colour_write_reg;
+  v.colour_apply_val = v.colour_write_val;
+  v.colour_write_reg = 0;
+  v.coll_read_prev = v.coll_read;
+  v.coll_read = 0;
+  if (v.irq_pending) {
+    v.irq_flags |= v.irq_pending;
+    v.irq_pending = 0;
+    irq_update(v);
+  }
+  if (v.x_dirty) {
+    v.x_dirty = 0;
+    for (int k = 0; k < 8; k++)
+      v.x_latch[k] = static_cast<u16>(v.regs[2 * k] | (((v.regs[0x10] >> k) & 1) << 8));
+  }
+
+  // 5. Line and frame.
+  const u8 d011 = v.regs[0x11];
+  if (c == 1) {
+    const int l = v.raster;
+    v.bad_line = 0;
+    if (l == t.lines - 1) {
+      v.line0_pending = 1;
+    } else {
+      if (l == 48 && !v.den_seen && (d011 & 0x10)) v.den_seen = 1;
+      if (l == 247) v.den_seen = 0;
+      v.raster = l + 1;
+      if (v.raster == t.frame_ready_line) m->frame_ready = 1;
+    }
+  } else if (c == 2 && v.line0_pending) {
+    v.refresh = 0xFF;
+    v.line0_pending = 0;
+    v.raster = 0;
+    v.den_seen = 0;
+    v.vc = v.vc_base = 0;
+    if (t.frame_ready_line == 0) m->frame_ready = 1;
+    v.lp_done = 0;
+    if (v.lp_line) {
+      v.lp_pending = 0;
+      v.lp_done = 1;
+      lightpen_latch(m, t.lp_frame_x);
+    }
+  }
+  if (v.raster == v.raster_compare) {
+    if (!v.raster_match) {
+      v.raster_match = 1;
+      v.irq_flags |= 1;
+      irq_update(v);
+    }
+  } else {
+    v.raster_match = 0;
+  }
+  if (v.raster == ((d011 & 8) ? 51 : 55) && (d011 & 0x10)) {
+    v.vborder = v.vborder_gate = 0;
+  } else if (v.raster == ((d011 & 8) ? 251 : 247)) {
+    v.vborder = 1;
+  }
+  if (c == 1) v.vborder_gate = v.vborder;
+
+  // 6. Sprite DMA control.
+  if (c == 16 || c >= 55) sprite_dma_control(v, c, t);
+
+  // 7. Display state and bad lines.
+  if (v.raster == 48 && !v.den_seen) v.den_seen = (d011 & 0x10) ? 1 : 0;
+  if (v.den_seen && (v.raster & 7) == (d011 & 7)) {
+    if (v.idle && !v.bad_line && c >= 16 && c <= 55) {
+      // The condition arose in mid-line: the sequencer wakes with one fetch
+      // from the chip's half-decoded address.
+      v.g_data = vic_fetch(m, v.new_vic ? 0x3807 : 0x38FF);
+      if (!v.vborder_gate) v.g_stage1 = v.g_data;
+    }
+    v.idle = 0;
+    v.bad_line = 1;
+    if (c == 14) {
+      v.vmli = 0;
+      v.vc = v.vc_base;
+      v.rc = 0;
+    } else if (c == 58) {
+      if (v.rc == 7) v.vc_base = v.vc;
+      v.rc = (v.rc + 1) & 7;
+    }
+  } else {
+    v.bad_line = 0;
+    if (c == 14) {
+      v.vmli = 0;
+      v.vc = v.vc_base;
+    } else if (c == 58) {
+      if (v.rc == 7) {
+        v.idle = 1;
+        v.vc_base = v.vc;
+      } else if (!v.idle) {
+        v.rc = (v.rc + 1) & 7;
+      }
+    }
+  }
+
+  // 8. BA, AEC and c-accesses.
+  const u8 aec_sprites = v.dma_on & SPRITE_AEC[v.model][c];
+  if (v.bad_line && c >= 12 && c <= 54) {
+    v.ba_low = 1;
+    v.aec_low = (c >= 15 || aec_sprites) ? 1 : 0;
+  } else {
+    v.ba_low = (v.dma_on & SPRITE_BA[v.model][c]) ? 1 : 0;
+    v.aec_low = aec_sprites ? 1 : 0;
+  }
+  if (!v.ba_low) v.ba_countdown = 4;
+  else if (v.ba_countdown) v.ba_countdown--;
+  if (v.bad_line && c >= 15 && c <= 54 && v.vmli < 40) {
+    if (v.ba_countdown) {
+      // The CPU still drives the bus: the chip reads $FF and the CPU's nibble.
+      v.vm_line[v.vmli] = 0xFF;
+      v.colour_line[v.vmli] = cpu_bus_peek(m) & 0x0F;
+    } else {
+      v.vm_line[v.vmli] = vic_fetch_phi2(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | v.vc));
+      v.colour_line[v.vmli] = m->color_ram[v.vc] & 0x0F;
+    }
+  }
+
+  // 9. Phase-2 sprite accesses.
+  const int p = SPRITE_PACCESS[v.model][c];
+  if (p >= 0) sprite_phase2(m, v, p, 16);
+  const int s2 = SPRITE_SACCESS2[v.model][c];
+  if (s2 >= 0) sprite_phase2(m, v, s2, 0);
+
+  // 10. $11 history and the light pen.
+  v.prev_d011 = d011;
+  if (v.lp_pending) {
+    v.lp_pending = 0;
+    if (!v.lp_done) {
+      v.lp_done = 1;
+      if (!(v.raster == t.lines - 1 && v.cycle > 1))
+        lightpen_latch(m, (VIC_XPOS[v.model][v.cycle] >> 1) + (v.new_vic ? 1 : 2));
+    }
+  }
+}
+
+void vic_lightpen_input(Machine* m, int level) {
+  VicII& v = m->vic;
+  const u8 lv = level ? 1 : 0;
+  if (lv && !v.lp_line) v.lp_pending = 1;
+  v.lp_line = lv;
+}
+
+bool vic_ba_next_cycle(Machine* m) {
+  const VicII& v = m->vic;
+  const int n_cycles = VIC_MODEL_TABLE[v.model].cycles;
+  const bool last = v.cycle == n_cycles;
+  if (!last && v.bad_line && v.cycle >= 11 && v.cycle <= 53) return true;
+  const int n = last ? 1 : v.cycle + 1;
+  return (v.dma_on & SPRITE_BA[v.model][n]) != 0;
+}
+
+// A register access in a sprite's p-access or second DMA cycle while the
+// chip does not own the bus leaves the CPU's byte in the sprite data.
+static void bus_into_sprite(VicII& v, u8 value) {
+  const int p = SPRITE_PACCESS[v.model][v.cycle];
+  if (p >= 0 && (!(v.dma_on & (1 << p)) || v.ba_countdown))
+    v.dma_data[p] = (v.dma_data[p] & 0x00FFFF) | (static_cast<u32>(value) << 16);
+  const int s = SPRITE_SACCESS2[v.model][v.cycle];
+  if (s >= 0 && (!(v.dma_on & (1 << s)) || v.ba_countdown))
+    v.dma_data[s] = (v.dma_data[s] & 0xFFFF00) | value;
+}
+
+static u8 register_value(VicII& v, u8 reg) {
+  switch (reg) {
+    case 0x11: return static_cast<u8>((v.regs[0x11] & 0x7F) | ((v.raster >> 1) & 0x80));
+    case 0x12: return static_cast<u8>(v.raster & 0xFF);
+    case 0x16: return v.regs[0x16] | 0xC0;
+    case 0x18: return v.regs[0x18] | 0x01;
+    case 0x19: return static_cast<u8>(v.irq_flags | 0x70 | (v.irq_out ? 0x80 : 0));
+    case 0x1A: return v.irq_enable | 0xF0;
+    case 0x1E: v.coll_read = 0x1E; return v.coll_ss;
+    case 0x1F: v.coll_read = 0x1F; return v.coll_sb;
+    default:
+      if (reg >= 0x2F) return 0xFF;
+      if (reg >= 0x20) return v.regs[reg] | 0xF0;
+      return v.regs[reg];
+  }
+}
+
+u8 vic_read(Machine* m, u8 reg) {
+  VicII& v = m->vic;
+  reg &= 0x3F;
+  const u8 value = register_value(v, reg);
+  bus_into_sprite(v, value);
+  return value;
+}
+
+void vic_write(Machine* m, u8 reg, u8 value) {
+  VicII& v = m->vic;
+  reg &= 0x3F;
+  bus_into_sprite(v, value);
+  if (reg <= 0x10) {
+    v.regs[reg] = value;
+    v.x_dirty = 1;
+    return;
+  }
+  switch (reg) {
+    case 0x11:
+      v.regs[0x11] = value;
+      v.raster_compare = static_cast<u16>((v.raster_compare & 0xFF) | ((value & 0x80) << 1));
+      break;
+    case 0x12:
+      v.regs[0x12] = value;
+      v.raster_compare = static_cast<u16>((v.raster_compare & 0x100) | value);
+      break;
+    case 0x17:
+      for (int k = 0; k < 8; k++) {
+        if ((value & (1 << k)) || v.yexp_ff[k]) continue;
+        // Sprite crunch: clearing Y expansion mid-line mixes MC with MCBASE.
+        if (v.cycle == 15)
+          v.mc[k] = static_cast<u8>((v.mc_base[k] & v.mc[k] & 0x2A) | ((v.mc_base[k] | v.mc[k]) & 0x15));
+        v.yexp_ff[k] = 1;
+      }
+      v.regs[0x17] = value;
+      break;
+    case 0x19:
+      v.irq_flags &= ~(value & 0x0F);
+      irq_update(v);
+      break;
+    case 0x1A:
+      v.irq_enable = value & 0x0F;
+      irq_update(v);
+      break;
+    case 0x1E:
+    case 0x1F:
+      break;
+    default:
+      if (reg >= 0x2F) break;
+      if (reg >= 0x20) {
+        v.regs[reg] = value & 0x0F;
+        v.colour_write_reg = reg;
+        v.colour_write_val = value & 0x0F;
+      } else {
+        v.regs[reg] = value;
+      }
+      break;
+  }
+}

@@ -1,21 +1,97 @@
 #pragma once
-// MOS 6569 / 6567 / 8565 / 8562 VIC-II video chip.
+// MOS 6569 / 6567R8 / 6567R56A VIC-II video chip, in its first (NMOS) and
+// its C64C (8565 / 8562) revision. One vic_cycle is one machine cycle: the
+// phase-1 fetch, border/raster/sprite logic, eight pixels, BA/AEC and the
+// phase-2 fetches.
 #include "core/types.h"
 
 struct Machine;
 
-// Placeholder record: the outputs the rest of the machine reads. The chip's
-// full state is added with the chip itself.
+constexpr int VIC_MODELS = 3;
+constexpr int VIC_MAX_CYCLES = 65;
+
+struct VicModelInfo {
+  int cycles;           // cycles per raster line
+  int lines;            // raster lines per frame
+  int first_shown;      // first raster line shown in the Framebuffer
+  int lines_shown;      // number of raster lines shown
+  int first_row;        // Framebuffer row of the first shown line
+  int frame_ready_line; // raster line whose start ends a frame
+  int paccess[8];       // p-access cycle of each sprite
+  int dma_check_a, dma_check_b;
+  int display_check;    // cycle C: sprite display and MC reload
+  u32 clock_hz;
+  double frame_rate;
+  int lp_frame_x;       // light pen X latched at the frame start
+};
+
+extern const VicModelInfo VIC_MODEL_TABLE[VIC_MODELS];
+
+// Per-model cycle tables, index [model][cycle 1 .. cycles]; built once.
+extern i8 SPRITE_PACCESS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+extern i8 SPRITE_SACCESS2[VIC_MODELS][VIC_MAX_CYCLES + 1];
+extern u8 SPRITE_BA[VIC_MODELS][VIC_MAX_CYCLES + 1];
+extern u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
+extern u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+
+// Colour codes above this value name a colour register ($20 border ..).
+enum : u8 { VIC_CODE_BORDER = 0x20 };
+
 struct VicII {
   u8 regs[47];
   int model;
   u8 new_vic;
   int raster;
   int cycle;
-  u8 ba_low;
-  u8 aec_low;
-  u8 irq_out;
+  u8 line0_pending;
+  u16 raster_compare;
+  u8 raster_match;
+  u8 irq_flags, irq_enable, irq_out, irq_pending;
+  u16 vc, vc_base;
+  u8 rc, vmli;
+  u8 idle, bad_line, den_seen;
+  u8 vm_line[40];
+  u8 colour_line[40];
+  u8 g_data, prev_d011;
+  u8 ba_countdown;
+  u8 ba_low, aec_low;
+  u8 main_border, vborder, vborder_gate;
+  u8 refresh;
   u8 last_bus;
+
+  // Sprite DMA.
+  u8 mc[8], mc_base[8], yexp_ff[8], sprite_ptr[8];
+  u32 dma_data[8];
+  u8 dma_on, display_on;
+
+  // Collisions ($1E sprite-sprite, $1F sprite-background) and their reads.
+  u8 coll_ss, coll_sb;
+  u8 coll_read, coll_read_prev;
+
+  u8 lp_line, lp_pending, lp_done;
+
+  // Graphics sequencer and its pipeline.
+  u8 colour_map[48];
+  u8 gfx_sr, mode_latch, mcm_px4, mcm_px7, mc_phase, mc_pair;
+  u8 char_latch, colour_latch, xscroll_latch;
+  u8 g_stage1, g_stage2, c_stage1, c_stage2, col_stage1, col_stage2;
+  u8 vmli2;
+
+  // Sprite sequencer.
+  u16 x_latch[8];
+  u8 x_dirty; // $00-$10 written: x_latch is refreshed at the end of the cycle
+  u8 prio_latch, mc_latch, xexp_latch, display_latch;
+  u8 shifting, paused;
+  u32 sprite_sr[8];
+  u8 sprite_pix[8];
+  u8 xexp_toggle, mc_toggle;
+
+  // Output stage. A colour write is (register, value); register 0 = none.
+  u8 codes[8], fg[8], out_codes[8];
+  u8 out_colour0; // old VIC: the colour the first pixel of the group keeps
+  u8 border_out;
+  u8 colour_write_reg, colour_write_val;
+  u8 colour_apply_reg, colour_apply_val;
 };
 
 void vic_build_tables();
@@ -25,3 +101,14 @@ u8 vic_read(Machine* m, u8 reg);
 void vic_write(Machine* m, u8 reg, u8 value);
 void vic_lightpen_input(Machine* m, int level);
 bool vic_ba_next_cycle(Machine* m);
+
+// The VIC-II's view of memory: phase-1 fetches (stored in last_bus) and
+// phase-2 fetches (c- and s-accesses, which leave last_bus alone).
+u8 vic_fetch(Machine* m, u16 addr14);
+u8 vic_fetch_phi2(Machine* m, u16 addr14);
+bool vic_is_charrom(Machine* m, u16 addr14);
+u16 vic_gfx_address(Machine* m, u8 d011);
+
+// The eight pixels of the current cycle (graphics and sprite sequencers,
+// border overlay, output of the previous cycle's pixels).
+void vic_pixels(Machine* m, int c, int c_prev);

@@ -1,0 +1,391 @@
+// VIC-II picture: graphics sequencer with its pipeline, sprite sequencer
+// with collisions, border overlay and the output stage into the Framebuffer.
+#include <cstring>
+
+#include "core/machine/machine.h"
+#include "core/vic/vic.h"
+
+namespace {
+
+// Index: ECM*16 + BMM*8 + MCM*4 + pixel value. Below $20 the entry is
+// resolved from the character/colour latches; $21-$23 are background regs.
+enum : u8 { R_BLACK = 0x10, R_CH_LO, R_CH_HI, R_COL, R_COL7, R_ECM_BG };
+
+constexpr u8 VIC_MODE_TABLE[32] = {
+    0x21, 0x21, R_COL, R_COL,         // standard text
+    0x21, 0x22, 0x23, R_COL7,         // multicolour text
+    R_CH_LO, R_CH_LO, R_CH_HI, R_CH_HI, // hires bitmap
+    0x21, R_CH_HI, R_CH_LO, R_COL,    // multicolour bitmap
+    R_ECM_BG, R_ECM_BG, R_COL, R_COL, // ECM text
+    R_BLACK, R_BLACK, R_BLACK, R_BLACK, // invalid modes: black, foreground kept
+    R_BLACK, R_BLACK, R_BLACK, R_BLACK,
+    R_BLACK, R_BLACK, R_BLACK, R_BLACK,
+};
+
+inline u8 resolve(u8 t, u8 ch, u8 col) {
+  switch (t) {
+    case R_BLACK: return 0;
+    case R_CH_LO: return ch & 15;
+    case R_CH_HI: return ch >> 4;
+    case R_COL: return col & 15;
+    case R_COL7: return col & 7;
+    case R_ECM_BG: return static_cast<u8>(0x21 + (ch >> 6));
+    default: return t;
+  }
+}
+
+constexpr u64 BYTES8 = 0x0101010101010101ull;
+
+// Codes for the four pixel values under the current latches and mode.
+inline void resolve4(const VicII& v, u8 sel, u8 out[4]) {
+  for (int i = 0; i < 4; i++) out[i] = resolve(VIC_MODE_TABLE[sel | i], v.char_latch, v.colour_latch);
+}
+
+// The general sequencer: every pixel follows the chip's own order, with the
+// MCM bit sampled at pixels 4 and 7 and (old chip) the mode bits at 4 and 6.
+void gfx_general(VicII& v, u8 d011, u8 mcm_now) {
+  const u8 mode_now = (d011 >> 2) & 0x18;
+  for (int j = 0; j < 8; j++) {
+    if (j == 4) {
+      v.mcm_px4 = mcm_now;
+      if (!v.new_vic) v.mode_latch |= mode_now;
+    } else if (j == 6) {
+      if (!v.new_vic) v.mode_latch &= mode_now;
+    } else if (j == 7) {
+      if (v.mcm_px4 && !v.mcm_px7) v.mc_phase = 0;
+      v.mcm_px7 = v.mcm_px4;
+    }
+    const u8 r = v.mcm_px4, s = v.mcm_px7;
+    u8 phase;
+    const bool load = j == v.xscroll_latch;
+    if (load) {
+      v.gfx_sr = v.g_stage2;
+      v.char_latch = v.c_stage2;
+      v.colour_latch = v.col_stage2;
+      phase = 1;
+    } else {
+      phase = v.mc_phase;
+    }
+    u8 value;
+    if (!(v.mode_latch & 8) && !(v.colour_latch & 8)) value = (v.gfx_sr & 0x80) ? 3 : 0;
+    else if (!s) value = (v.gfx_sr & 0x80) ? 2 : 0;
+    else value = phase ? static_cast<u8>(v.gfx_sr >> 6) : v.mc_pair;
+    v.mc_pair = value;
+    v.gfx_sr = static_cast<u8>(v.gfx_sr << 1);
+    v.mc_phase = load ? 0 : static_cast<u8>(v.mc_phase ^ 1);
+    v.codes[j] = resolve(VIC_MODE_TABLE[r | v.mode_latch | value], v.char_latch, v.colour_latch);
+    v.fg[j] = value >> 1;
+  }
+  if (v.new_vic) v.mode_latch = mode_now;
+}
+
+// One run of pixels [from, to) with fixed latches, mode and MCM.
+inline void gfx_run(VicII& v, int from, int to, u8 sel, u8 phase) {
+  u8 res[4];
+  resolve4(v, sel, res);
+  u8 sr = v.gfx_sr;
+  const bool hires_char = !(v.mode_latch & 8) && !(v.colour_latch & 8);
+  if (hires_char || !(sel & 4)) {
+    const u8 hv = hires_char ? 3 : 2;
+    for (int j = from; j < to; j++) {
+      const u8 value = (sr & 0x80) ? hv : 0;
+      sr = static_cast<u8>(sr << 1);
+      v.codes[j] = res[value];
+      v.fg[j] = value >> 1;
+    }
+    if (to > from) v.mc_pair = (v.gfx_sr << (to - from - 1)) & 0x80 ? hv : 0;
+  } else {
+    u8 pair = v.mc_pair;
+    for (int j = from; j < to; j++) {
+      if (phase) pair = sr >> 6;
+      sr = static_cast<u8>(sr << 1);
+      phase ^= 1;
+      v.codes[j] = res[pair];
+      v.fg[j] = pair >> 1;
+    }
+    v.mc_pair = pair;
+  }
+  v.gfx_sr = sr;
+}
+
+// The sequencer when nothing changes inside the cycle (no MCM sample change
+// and a settled mode latch): two runs, before and from the load pixel.
+void gfx_steady(VicII& v) {
+  const int xs = v.xscroll_latch;
+  const u8 sel = v.mcm_px4 | v.mode_latch;
+  gfx_run(v, 0, xs, sel, v.mc_phase);
+  v.gfx_sr = v.g_stage2;
+  v.char_latch = v.c_stage2;
+  v.colour_latch = v.col_stage2;
+  gfx_run(v, xs, 8, sel, 1);
+  // Phase after the last pixel: 0 after the load pixel, then one toggle each.
+  v.mc_phase = static_cast<u8>((7 - xs) & 1);
+}
+
+// The sequencer in a cycle whose shift register, pending byte and pair are
+// all zero: every pixel is value 0; only the latches move.
+void gfx_blank(VicII& v, u8 d011, u8 mcm_now, bool need_codes) {
+  const u8 mode_now = (d011 >> 2) & 0x18;
+  const int xs = v.xscroll_latch;
+  const u8 px7_before = v.mcm_px7;
+  if (need_codes) {
+    const u8 mode_start = v.mode_latch;
+    for (int j = 0; j < 8; j++) {
+      if (j == xs) {
+        v.char_latch = v.c_stage2;
+        v.colour_latch = v.col_stage2;
+      }
+      u8 mode = mode_start, r = v.mcm_px4;
+      if (j >= 4) {
+        r = mcm_now;
+        if (!v.new_vic) mode = (j >= 6) ? static_cast<u8>((mode_start | mode_now) & mode_now)
+                                          : static_cast<u8>(mode_start | mode_now);
+      }
+      v.codes[j] = resolve(VIC_MODE_TABLE[r | mode], v.char_latch, v.colour_latch);
+    }
+    std::memset(v.fg, 0, 8);
+  } else {
+    v.char_latch = v.c_stage2;
+    v.colour_latch = v.col_stage2;
+  }
+  v.mode_latch = v.new_vic ? mode_now : static_cast<u8>((v.mode_latch | mode_now) & mode_now);
+  v.mcm_px4 = mcm_now;
+  v.mcm_px7 = mcm_now;
+  v.mc_pair = 0;
+  if (xs == 7) {
+    v.mc_phase = 0;
+  } else {
+    u8 p7 = static_cast<u8>((6 - xs) & 1);
+    if (mcm_now && !px7_before) p7 = 0;
+    v.mc_phase = p7 ^ 1;
+  }
+}
+
+void gfx_sequencer(VicII& v, u8 d011, u8 d016, bool need_codes) {
+  const u8 mcm_now = (d016 & 0x10) ? 4 : 0;
+  if (!v.gfx_sr && !v.g_stage2 && !v.mc_pair) {
+    gfx_blank(v, d011, mcm_now, need_codes);
+    return;
+  }
+  const u8 mode_now = (d011 >> 2) & 0x18;
+  if (mcm_now == v.mcm_px4 && mcm_now == v.mcm_px7 && (v.new_vic || v.mode_latch == mode_now)) {
+    gfx_steady(v);
+    if (v.new_vic) v.mode_latch = mode_now;
+    return;
+  }
+  gfx_general(v, d011, mcm_now);
+}
+
+void pipeline_shift(VicII& v, int c_prev, u8 d016) {
+  v.c_stage2 = v.c_stage1;
+  v.col_stage2 = v.col_stage1;
+  v.g_stage2 = v.g_stage1;
+  if (c_prev >= 15 && c_prev <= 54 && !v.vborder_gate) {
+    v.xscroll_latch = d016 & 7;
+    v.g_stage1 = v.g_data;
+    if (!v.idle && v.vmli2 < 40) {
+      v.c_stage1 = v.vm_line[v.vmli2];
+      v.col_stage1 = v.colour_line[v.vmli2];
+      v.vmli2++;
+    } else {
+      v.c_stage1 = v.col_stage1 = 0;
+    }
+  } else {
+    v.g_stage1 = 0;
+    v.vmli2 = 0;
+  }
+}
+
+inline void clear_read_collision(VicII& v) {
+  // The register read by the CPU in the previous machine cycle.
+  if (v.coll_read == 0x1E) v.coll_ss = 0;
+  else if (v.coll_read == 0x1F) v.coll_sb = 0;
+}
+
+inline void latch_pixel6(VicII& v) {
+  v.prio_latch = v.regs[0x1B];
+  v.xexp_latch = v.regs[0x1D];
+  if (v.new_vic) {
+    const u8 old = v.mc_latch;
+    v.mc_latch = v.regs[0x1C];
+    v.mc_toggle ^= (old ^ v.mc_latch) & ~v.xexp_toggle;
+  }
+}
+
+inline void latch_pixel7(VicII& v, u8 s2) {
+  if (!v.new_vic) {
+    const u8 old = v.mc_latch;
+    v.mc_latch = v.regs[0x1C];
+    v.mc_toggle &= ~(old ^ v.mc_latch);
+  }
+  v.paused &= ~s2;
+}
+
+inline void latch_pixel4(VicII& v, bool check_cycle, int s2k) {
+  clear_read_collision(v);
+  if (check_cycle) v.display_latch = v.display_on;
+  if (s2k >= 0) v.sprite_sr[s2k] = v.dma_data[s2k];
+}
+
+void sprite_sequencer(VicII& v, int c_prev) {
+  const int model = v.model;
+  const u16 x0 = VIC_XPOS[model][c_prev];
+  const int pak = SPRITE_PACCESS[model][c_prev];
+  const int s2k = SPRITE_SACCESS2[model][c_prev];
+  const u8 pa = pak >= 0 ? static_cast<u8>(1 << pak) : 0;
+  const u8 s2 = s2k >= 0 ? static_cast<u8>(1 << s2k) : 0;
+  const bool check_cycle = c_prev == VIC_MODEL_TABLE[model].display_check;
+  u8 d = v.display_latch;
+  if (check_cycle) d |= v.display_on;
+
+  u8 near = 0;
+  if (d) {
+    for (int k = 0; k < 8; k++)
+      if ((d & (1 << k)) && (v.x_latch[k] >> 3) == (x0 >> 3)) near |= static_cast<u8>(1 << k);
+  }
+  if (!v.shifting && !near) {
+    v.shifting &= ~s2;
+    latch_pixel4(v, check_cycle, s2k);
+    latch_pixel6(v);
+    latch_pixel7(v, 0);
+    v.paused = (v.paused | pa) & ~s2;
+    return;
+  }
+
+  for (int j = 0; j < 8; j++) {
+    switch (j) {
+      case 2: v.shifting &= ~s2; break;
+      case 3: v.paused |= pa; break;
+      case 4: latch_pixel4(v, check_cycle, s2k); break;
+      case 6: latch_pixel6(v); break;
+      case 7: latch_pixel7(v, s2); break;
+      default: break;
+    }
+    const u16 x = static_cast<u16>(x0 + j);
+    const u8 idle_sprites = v.display_latch & ~(v.shifting | v.paused);
+    if (idle_sprites) {
+      for (int k = 0; k < 8; k++) {
+        const u8 bit = static_cast<u8>(1 << k);
+        if ((idle_sprites & bit) && v.x_latch[k] == x) {
+          v.shifting |= bit;
+          v.xexp_toggle |= bit;
+          v.mc_toggle |= bit;
+        }
+      }
+    }
+    if (!v.shifting) continue;
+    u8 a = 0;
+    for (int k = 7; k >= 0; k--) {
+      const u8 bit = static_cast<u8>(1 << k);
+      if (!(v.shifting & bit)) continue;
+      if (!v.sprite_sr[k] && !v.sprite_pix[k]) {
+        v.shifting &= ~bit;
+        continue;
+      }
+      if (!(v.paused & bit)) {
+        if (v.xexp_toggle & bit) {
+          if (v.mc_latch & bit) {
+            if (v.mc_toggle & bit) v.sprite_pix[k] = static_cast<u8>((v.sprite_sr[k] >> 22) & 3);
+            v.mc_toggle ^= bit;
+          } else {
+            v.sprite_pix[k] = (v.sprite_sr[k] & 0x800000) ? 2 : 0;
+          }
+          v.sprite_sr[k] = (v.sprite_sr[k] << 1) & 0xFFFFFF;
+        }
+        if (v.xexp_latch & bit) v.xexp_toggle ^= bit;
+        else v.xexp_toggle |= bit;
+      }
+      if (v.sprite_pix[k]) a |= bit;
+    }
+    if (!a) continue;
+    const int k = __builtin_ctz(a);
+    const u8 pix = v.sprite_pix[k];
+    const u8 code = pix == 1 ? 0x25 : pix == 2 ? static_cast<u8>(0x27 + k) : 0x26;
+    if (!v.fg[j]) {
+      v.codes[j] = code;
+    } else {
+      if (!(v.prio_latch & (1 << k))) v.codes[j] = code;
+      if (!v.coll_sb) v.irq_pending |= 2;
+      v.coll_sb |= a;
+    }
+    if (a & (a - 1)) {
+      if (!v.coll_ss) v.irq_pending |= 4;
+      v.coll_ss |= a;
+    }
+  }
+}
+
+void border_overlay(VicII& v, u8 d016) {
+  const bool csel = d016 & 8;
+  if (!v.border_out) {
+    if (v.main_border) {
+      v.border_out = 1;
+      if (!csel) v.codes[7] = VIC_CODE_BORDER;
+    }
+    return;
+  }
+  std::memset(v.codes, VIC_CODE_BORDER, 4);
+  if (!csel) {
+    std::memset(v.codes + 3, VIC_CODE_BORDER, 4);
+    v.border_out = v.main_border;
+    if (v.border_out) v.codes[7] = VIC_CODE_BORDER;
+  } else {
+    std::memset(v.codes + 4, VIC_CODE_BORDER, 4);
+    v.border_out = v.main_border;
+  }
+}
+
+void output(Machine* m, VicII& v, int c) {
+  const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
+  const u8 applied = v.colour_apply_reg;
+  if (applied) v.colour_map[applied] = v.colour_apply_val;
+  if (c >= 15 && c <= 62) {
+    int row = v.raster - t.first_shown;
+    if (row < 0) row += t.lines;
+    if (row < t.lines_shown) {
+      u32* px = m->framebuffer + (row + t.first_row) * FB_WIDTH + (c - 15) * 8;
+      const u32* pal = m->palette;
+      u64 all;
+      std::memcpy(&all, v.out_codes, 8);
+      u8 first;
+      if (v.new_vic) {
+        first = v.colour_map[v.out_codes[0]];
+        if (applied && v.out_codes[0] == applied) first = 15;
+      } else {
+        first = v.out_colour0;
+      }
+      if (all == BYTES8 * v.out_codes[0]) {
+        const u32 rest = pal[v.colour_map[v.out_codes[0]]];
+        px[0] = pal[first];
+        for (int j = 1; j < 8; j++) px[j] = rest;
+      } else {
+        px[0] = pal[first];
+        for (int j = 1; j < 8; j++) px[j] = pal[v.colour_map[v.out_codes[j]]];
+      }
+    }
+  }
+  std::memcpy(v.out_codes, v.codes, 8);
+  if (!v.new_vic) v.out_colour0 = v.colour_map[v.out_codes[0]];
+}
+
+}  // namespace
+
+void vic_pixels(Machine* m, int c, int c_prev) {
+  VicII& v = m->vic;
+  const u8 d011 = v.regs[0x11];
+  const u8 d016 = v.regs[0x16];
+  // With the border on through the whole group, the codes are all border
+  // colour whatever the sequencers make; they still run for their state and
+  // for collisions under the border.
+  const bool sprites_idle = !v.shifting && !v.display_latch && !v.display_on;
+  const bool full_border = v.border_out && v.main_border;
+  gfx_sequencer(v, d011, d016, !(full_border && sprites_idle));
+  pipeline_shift(v, c_prev, d016);
+  sprite_sequencer(v, c_prev);
+  if (full_border) {
+    std::memset(v.codes, VIC_CODE_BORDER, 8);
+  } else {
+    border_overlay(v, d016);
+  }
+  output(m, v, c);
+}
