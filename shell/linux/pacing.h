@@ -21,3 +21,9 @@ inline int clock_frames_due(u64 now, u64* deadline, u64 period) {
   }
   return n;
 }
+
+// Paced by the sound output: another frame runs while the ring holds fewer
+// than 2048 samples, at most six per tick.
+inline bool audio_wants_frame(int ring_count, int frames_run) {
+  return frames_run < AUDIO_FRAMES_PER_TICK && ring_count < AUDIO_RING_TARGET;
+}

@@ -19,7 +19,7 @@ int run_frames() {
   // takes over the pacing.
   if (audio_active(a) && !a->thread_ended.load(std::memory_order_acquire)) {
     int n = 0;
-    while (n < AUDIO_FRAMES_PER_TICK && playback_count(&a->ring) < AUDIO_RING_TARGET) {
+    while (audio_wants_frame(playback_count(&a->ring), n)) {
       frontend_run_frame(true);
       n++;
     }
