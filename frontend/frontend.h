@@ -152,6 +152,7 @@ void frontend_mouse_activity();
 // Picture placement and overlays, in pixels of the drawing area.
 struct PixelRect {
   int x, y, w, h;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 PixelRect frontend_picture_rect(int area_w, int area_h);
 // Status box: u is the font's pixel height, the text wraps at wrap_width.
