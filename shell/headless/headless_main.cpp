@@ -1,20 +1,25 @@
 // vyn-headless: the emulator without a window or pacing, for automated runs.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "core/files/autostart.h"
-#include "core/files/open_file.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
+#include "frontend/frontend.h"
+#include "frontend/messages.h"
+#include "frontend/settings.h"
+#include "frontend/shell.h"
 #include "shell/headless/debug_cart.h"
 #include "shell/headless/options.h"
 #include "shell/headless/outputs.h"
+#ifdef VYN_HEADLESS_GLIB
+#include "shell/common/glib_settings.h"
+#endif
+
+bool headless_shell_quit_requested();
 
 namespace {
 
@@ -25,69 +30,57 @@ enum : int {
   EXIT_UNUSABLE = 3,
 };
 
-constexpr std::uintmax_t FILE_MAX = 8388608;
-
-Machine g_machine;
-
 void fail(const std::string& text) { std::fprintf(stderr, "vyn-headless: %s\n", text.c_str()); }
 
-std::optional<std::vector<u8>> read_whole(const std::filesystem::path& p) {
+std::string env_or(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && v[0] == '/' ? std::string(v) : fallback;
+}
+
+// The folders the ROM search looks in, found as the Linux program finds them.
+FrontEndPaths host_paths() {
+  FrontEndPaths p;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(p, ec);
-  if (ec || size == 0 || size > FILE_MAX) return std::nullopt;
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::vector<u8> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (bytes.size() != size) return std::nullopt;
-  return bytes;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) p.program_folder = exe.parent_path().string();
+  const char* home = std::getenv("HOME");
+  const std::string h = home != nullptr ? home : "";
+  p.config_folder = env_or("XDG_CONFIG_HOME", h.empty() ? "" : h + "/.config");
+  p.data_folder = env_or("XDG_DATA_HOME", h.empty() ? "" : h + "/.local/share");
+  return p;
 }
 
-// The first entry of the folder, in listing order, whose name begins with
-// prefix (any case) and that is a regular file of exactly size bytes.
-std::optional<std::vector<u8>> find_rom(const std::string& folder, const std::string& prefix,
-                                        std::uintmax_t size) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() < prefix.size()) continue;
-    bool match = true;
-    for (std::size_t i = 0; i < prefix.size() && match; ++i) {
-      char c = name[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      match = c == prefix[i];
-    }
-    std::error_code e2;
-    if (!match || !entry.is_regular_file(e2) || entry.file_size(e2) != size) continue;
-    auto bytes = read_whole(entry.path());
-    if (bytes && bytes->size() == size) return bytes;
-  }
-  return std::nullopt;
+// The command line's machine options override the settings, each only for
+// its own part; every change ends in a reset, before the ROMs are in.
+void apply_machine_options(const HeadlessOptions& o) {
+  FrontEnd* fe = frontend();
+  Machine* m = frontend_machine();
+  if (o.model >= 0) fe->ntsc = o.model != MODEL_PAL;
+  if (o.sid_8580 >= 0) fe->sid_8580 = o.sid_8580 != 0;
+  if (o.new_vic >= 0 && o.new_cia >= 0 && o.new_vic == o.new_cia) fe->c64c = o.new_vic != 0;
+  if (o.no_true_drive) fe->true_drive = false;
+  frontend_apply_machine_config();
+  if (o.model == MODEL_NTSC_OLD) machine_set_model(m, MODEL_NTSC_OLD);
+  if (o.new_vic >= 0) machine_set_c64c(m, o.new_vic);
+  if (o.new_cia >= 0) machine_set_cia_model(m, o.new_cia);
 }
 
-// Installs basic, kernal and chargen from the folder and resets.
-bool headless_load_roms(Machine* m, const std::string& folder) {
-  auto basic = find_rom(folder, "basic", 8192);
-  auto kernal = find_rom(folder, "kernal", 8192);
-  auto chargen = find_rom(folder, "chargen", 4096);
-  if (!chargen) chargen = find_rom(folder, "char", 4096);
-  if (!basic || !kernal || !chargen) return false;
-  if (machine_install_roms(m, basic->data(), kernal->data(), chargen->data()) != 0) return false;
-  machine_reset(m);
-  return true;
+// The ROMs from the named folder, or from the programs' ROM search.
+bool headless_load_roms(const std::string& folder) {
+  if (!folder.empty()) return frontend_load_rom_folder(folder);
+  frontend_search_roms();
+  return frontend_machine()->roms_loaded != 0;
 }
 
-// Opens a file as the programs do: read whole, then by type.
-bool headless_open_file(Machine* m, const std::string& path, bool autostart) {
-  auto bytes = read_whole(path);
+// Opens a file as the programs do: read whole, then by type. The front end
+// reports a failure itself.
+bool headless_open_file(const std::string& path, bool autostart) {
+  auto bytes = frontend_read_file(path);
   if (!bytes) {
-    fail("cannot read " + path);
+    shell_message(SHELL_ERROR, message_text(69));
     return false;
   }
-  const int r = machine_open_file(m, path.c_str(), bytes->data(), bytes->size(), autostart);
-  if (r == -2) fail(path + ": this cartridge type is not supported");
-  else if (r < 0) fail(path + ": unrecognised or damaged file");
-  return r == 0;
+  return frontend_open_data(path, bytes->data(), bytes->size(), autostart);
 }
 
 u64 frame_cycles(const Machine* m) {
@@ -146,7 +139,8 @@ int finish(Run* r, int status) {
     const double host =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - r->start_time).count();
     const double emulated = static_cast<double>(m->cycle - r->start_cycle) / m->clock_hz;
-    std::printf("emulated %.3f s (%llu frames), host %.3f s, %.2fx real time\n", emulated,
+    std::printf("emulated %.3f s (%llu cycles, %llu frames), host %.3f s, %.2fx real time\n",
+                emulated, static_cast<unsigned long long>(m->cycle - r->start_cycle),
                 static_cast<unsigned long long>(r->frames), host,
                 host > 0 ? emulated / host : 0.0);
   }
@@ -173,6 +167,7 @@ int run(Run* r) {
     }
     drain_audio(r);
     if (debug_hit) return debug_value & 0xFF;
+    if (headless_shell_quit_requested()) return EXIT_OK;
     // The user's text follows whatever the autostart types.
     if (r->type_pending && m->autostart_kind == AUTOSTART_NONE) {
       type_text(m, o.type.c_str());
@@ -181,9 +176,7 @@ int run(Run* r) {
   }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_store) {
   HeadlessOptions o;
   std::string error;
   if (!headless_parse_options(argc, argv, &o, &error)) {
@@ -199,26 +192,29 @@ int main(int argc, char** argv) {
     fail("--debug-cart is not available in this build");
     return EXIT_USAGE;
   }
-  if (!o.settings.empty()) {
-    fail("--settings is not available in this build");
-    return EXIT_USAGE;
-  }
-  if (o.roms.empty()) {
-    fail("no ROM folder given (--roms DIR)");
-    return EXIT_UNUSABLE;
-  }
 
-  Machine* m = &g_machine;
-  machine_init(m, 44100);
-  machine_set_model(m, static_cast<u32>(o.model));
-  machine_set_c64c(m, o.new_vic);
-  machine_set_cia_model(m, o.new_cia);
-  sid_set_model(m, o.sid_8580);
-  if (!headless_load_roms(m, o.roms)) {
-    fail("the folder " + o.roms + " does not hold all three ROMs: basic (8 KB), kernal (8 KB) and chargen (4 KB)");
+  // No settings file unless one is named, so that runs are reproducible.
+  SettingsStore store = memory_settings_store(memory);
+  if (!o.settings.empty()) {
+#ifdef VYN_HEADLESS_GLIB
+    GlibSettings* gs = glib_settings_open(o.settings);
+    *glib_store = gs;
+    store = glib_settings_store(gs);
+#else
+    (void)glib_store;
+    fail("--settings needs GLib, which this build lacks");
+    return EXIT_USAGE;
+#endif
+  }
+  if (!frontend_startup_begin(&store, host_paths())) return EXIT_UNUSABLE;
+  apply_machine_options(o);
+  Machine* m = frontend_machine();
+  if (!headless_load_roms(o.roms)) {
+    if (!o.roms.empty()) shell_message(SHELL_ERROR, message_text(66));
+    else fail("no ROM folder found; name one with --roms DIR");
     return EXIT_UNUSABLE;
   }
-  if (!o.file.empty() && !headless_open_file(m, o.file, o.autostart)) return EXIT_UNUSABLE;
+  if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
   debug_cart_enable(m, o.debug_cart);
 
   Run r{m, &o, {}, m->cycle, 0, o.has_type, std::chrono::steady_clock::now()};
@@ -228,4 +224,17 @@ int main(int argc, char** argv) {
   }
   const int status = run(&r);
   return finish(&r, status);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  MemorySettings* memory = memory_settings_new();
+  void* glib_store = nullptr;
+  const int status = headless_main(argc, argv, memory, &glib_store);
+#ifdef VYN_HEADLESS_GLIB
+  if (glib_store != nullptr) glib_settings_free(static_cast<GlibSettings*>(glib_store));
+#endif
+  memory_settings_free(memory);
+  return status;
 }

@@ -47,6 +47,8 @@ const char* headless_usage() {
          "(a program, disk, tape, cartridge or snapshot) and starts it.\n"
          "\n"
          "  --roms DIR            folder with the basic, kernal and chargen ROM images\n"
+         "                        (without it the ROMs are searched for as the\n"
+         "                        programs do)\n"
          "  --settings FILE       settings file to use (none is read otherwise)\n"
          "  --pal | --ntsc | --ntsc-old   video standard (default PAL)\n"
          "  --vic old|new         VIC-II 6569/6567 or 8565/8562\n"
@@ -131,7 +133,7 @@ bool headless_parse_options(int argc, char** argv, HeadlessOptions* o, std::stri
       else return bad_value();
     } else if (arg == "--no-true-drive") {
       if (!flag()) return false;
-      o->true_drive = false;
+      o->no_true_drive = true;
     } else if (arg == "--no-autostart") {
       if (!flag()) return false;
       o->autostart = false;

@@ -7,11 +7,12 @@ struct HeadlessOptions {
   std::string roms;           // empty: the ROM search
   std::string settings;       // empty: no settings file at all
   std::string file;           // empty: start to the BASIC prompt
-  int model = 0;              // MODEL_PAL, MODEL_NTSC, MODEL_NTSC_OLD
-  int new_vic = 0;
-  int new_cia = 0;
-  int sid_8580 = 0;
-  bool true_drive = true;
+  // -1 where the option was not given: the settings decide.
+  int model = -1;             // MODEL_PAL, MODEL_NTSC, MODEL_NTSC_OLD
+  int new_vic = -1;
+  int new_cia = -1;
+  int sid_8580 = -1;
+  bool no_true_drive = false;
   bool autostart = true;
   std::uint64_t limit_cycles = 0; // 0: none
   std::uint64_t limit_frames = 0; // 0: none

@@ -1,0 +1,299 @@
+// vyn-headless end to end: the built program on the project's test ROMs.
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BINARY = VYN_BINARY_DIR "/shell/headless/vyn-headless";
+const std::string ROMS = VYN_TEST_ROM_DIR;
+const std::string PROGRAMS = HEADLESS_PROGRAM_DIR;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  q += '\'';
+  return q;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void write_file(const fs::path& p, const std::vector<u8>& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A scratch folder per test, so that tests can run side by side.
+class Headless : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          (std::string("vyn-headless-") + info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Result run(const std::vector<std::string>& args) {
+    std::string cmd = quote(BINARY);
+    for (const auto& a : args) {
+      cmd += ' ';
+      cmd += quote(a);
+    }
+    cmd += " >";
+    cmd += quote((dir / "stdout").string());
+    cmd += " 2>";
+    cmd += quote((dir / "stderr").string());
+    Result r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir / "stdout");
+    r.err = slurp(dir / "stderr");
+    return r;
+  }
+
+  std::string program(const char* name) { return PROGRAMS + "/" + name; }
+
+  fs::path dir;
+};
+
+std::vector<u8> read_bytes(const std::string& p) { return test_read_file(p); }
+
+std::vector<u8> p00_of(const std::vector<u8>& prg) {
+  std::vector<u8> f = {'C', '6', '4', 'F', 'i', 'l', 'e', 0};
+  f.resize(26, 0);
+  f.insert(f.end(), prg.begin(), prg.end());
+  return f;
+}
+
+// A T64 archive with a free slot and then the program, whose end address is
+// left at 0 as many tools write it; the zeros behind it load too.
+std::vector<u8> t64_of(const std::vector<u8>& prg) {
+  std::vector<u8> f(64 + 2 * 32, 0);
+  std::memcpy(f.data(), "C64S tape image file", 20);
+  f[34] = 2;
+  f[36] = 1;
+  u8* e = &f[96];
+  e[0] = 1;
+  e[1] = 0x82;
+  e[2] = prg[0];
+  e[3] = prg[1];
+  const u32 off = static_cast<u32>(f.size());
+  for (int i = 0; i < 4; ++i) e[8 + i] = static_cast<u8>(off >> (8 * i));
+  f.insert(f.end(), prg.begin() + 2, prg.end());
+  f.resize(f.size() + 32, 0); // room for the directory slot behind the last one
+  return f;
+}
+
+u64 cycles_from_bench(const std::string& out) {
+  const auto p = out.find(" cycles");
+  if (p == std::string::npos) return 0;
+  auto s = out.rfind('(', p);
+  return std::strtoull(out.c_str() + s + 1, nullptr, 10);
+}
+
+TEST_F(Headless, DebugCartEndsTheRunWithTheWrittenValue) {
+  // The same $C000 program as PRG (autostart types SYS49152), P00 and T64.
+  const auto prg = read_bytes(program("debug42.prg"));
+  ASSERT_GE(prg.size(), 3u);
+  write_file(dir / "game.p00", p00_of(prg));
+  write_file(dir / "GAME.T64", t64_of(prg));
+  for (const std::string& f : {program("debug42.prg"), (dir / "game.p00").string(),
+                              (dir / "GAME.T64").string()}) {
+    SCOPED_TRACE(f);
+    const Result r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "600", f});
+    EXPECT_EQ(r.status, 42) << r.err;
+  }
+}
+
+TEST_F(Headless, WithoutDebugCartTheWriteIsJustASidRegister) {
+  const Result r = run({"--roms", ROMS, "--limit-frames", "60", program("debug42.prg")});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(Headless, TypedTextRunsAProgramAttachedWithoutAutostart) {
+  const Result r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "600", "--no-autostart",
+                        "--type", "SYS49152\\n", program("debug42.prg")});
+  EXPECT_EQ(r.status, 42) << r.err;
+  // Without the typed line nothing starts it.
+  const Result idle = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "60",
+                           "--no-autostart", program("debug42.prg")});
+  EXPECT_EQ(idle.status, 0) << idle.err;
+}
+
+TEST_F(Headless, CycleLimitIsMetToTheInstruction) {
+  const Result r = run({"--roms", ROMS, "--limit-cycles", "1000003", "--bench"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const u64 cycles = cycles_from_bench(r.out);
+  EXPECT_GE(cycles, 1000003u) << r.out;
+  EXPECT_LT(cycles, 1000003u + 8) << r.out;
+  EXPECT_NE(r.out.find("real time"), std::string::npos) << r.out;
+}
+
+TEST_F(Headless, ScreenshotTextAndSoundOfABasicProgram) {
+  const std::string png_path = (dir / "shot.png").string();
+  const std::string wav_path = (dir / "run.wav").string();
+  const Result r = run({"--roms", ROMS, "--limit-frames", "60", "--exit-screenshot", png_path,
+                        "--audio", wav_path, "--screen-text", "--bench", program("screen.prg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The text screen: 25 lines, the program's line on row 10.
+  std::vector<std::string> lines;
+  std::size_t start = 0, nl;
+  while ((nl = r.out.find('\n', start)) != std::string::npos && lines.size() < 25) {
+    lines.push_back(r.out.substr(start, nl - start));
+    start = nl + 1;
+  }
+  ASSERT_EQ(lines.size(), 25u) << r.out;
+  EXPECT_EQ(lines[10], "VYN HEADLESS OK");
+  EXPECT_EQ(lines[0], "");
+
+  // The picture: red border, green background, white text in the middle.
+  FILE* f = std::fopen(png_path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_NE(png_image_begin_read_from_stdio(&img, f), 0);
+  EXPECT_EQ(img.width, 384u);
+  EXPECT_EQ(img.height, 272u);
+  img.format = PNG_FORMAT_RGB;
+  std::vector<u8> px(PNG_IMAGE_SIZE(img));
+  ASSERT_NE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr), 0);
+  std::fclose(f);
+  auto rgb = [&](int x, int y) {
+    const u8* p = &px[(y * 384 + x) * 3];
+    return (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
+  };
+  EXPECT_EQ(rgb(2, 2), 0x68372Bu) << "border";
+  EXPECT_EQ(rgb(381, 269), 0x68372Bu) << "border";
+  std::map<u32, int> centre;
+  for (int y = 80; y < 200; ++y)
+    for (int x = 80; x < 300; ++x) centre[rgb(x, y)]++;
+  EXPECT_GT(centre[0x588D43u], 20000) << "background";
+  EXPECT_GT(centre[0xFFFFFFu], 100) << "text";
+
+  // The sound: a 44100 Hz mono 16-bit WAV holding one sample per
+  // 985248 / 44100 cycles of the run.
+  const std::string wav = slurp(wav_path);
+  ASSERT_GE(wav.size(), 44u);
+  auto le = [&](int off, int n) {
+    u32 v = 0;
+    for (int i = 0; i < n; ++i) v |= u32(u8(wav[off + i])) << (8 * i);
+    return v;
+  };
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le(20, 2), 1u);
+  EXPECT_EQ(le(22, 2), 1u);
+  EXPECT_EQ(le(24, 4), 44100u);
+  EXPECT_EQ(le(34, 2), 16u);
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  const u32 data = le(40, 4);
+  EXPECT_EQ(data + 44, wav.size());
+  EXPECT_EQ(le(4, 4), wav.size() - 8);
+  const u64 cycles = cycles_from_bench(r.out);
+  ASSERT_GT(cycles, 60u * 19000);
+  const double expected = double(cycles) * 44100.0 / 985248.0;
+  EXPECT_NEAR(double(data / 2), expected, 2.0);
+}
+
+TEST_F(Headless, RomFolderFollowsTheNameAndSizeRules) {
+  // Any case of the prefixes; a chargen of the wrong size is passed over for "char".
+  const fs::path roms = dir / "roms";
+  fs::create_directories(roms);
+  fs::copy_file(ROMS + "/basic.bin", roms / "BASIC.ROM");
+  fs::copy_file(ROMS + "/kernal.bin", roms / "Kernal-test");
+  write_file(roms / "chargen", std::vector<u8>(4095, 0));
+  fs::copy_file(ROMS + "/chargen.bin", roms / "char.bin");
+  EXPECT_EQ(run({"--roms", roms.string(), "--limit-frames", "2"}).status, 0);
+
+  fs::remove(roms / "char.bin");
+  const Result r = run({"--roms", roms.string(), "--limit-frames", "2"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("chargen"), std::string::npos) << r.err;
+}
+
+TEST_F(Headless, UnusableFilesEndWithStatusThree) {
+  write_file(dir / "short.prg", {0x01, 0x08});
+  write_file(dir / "empty.prg", {});
+  write_file(dir / "x.d64", std::vector<u8>(100, 0));
+  for (const fs::path& f : {dir / "short.prg", dir / "empty.prg", dir / "missing.prg", dir / "x.d64"}) {
+    SCOPED_TRACE(f.string());
+    const Result r = run({"--roms", ROMS, "--limit-frames", "2", f.string()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_FALSE(r.err.empty());
+  }
+}
+
+TEST_F(Headless, WrongUsageEndsWithStatusTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frobnicate"},
+      {"--limit-frames"},
+      {"--limit-frames", "ten"},
+      {"--limit-cycles", "-5"},
+      {"--vic", "middle"},
+      {"--sid", "6582"},
+      {"--pal=1"},
+      {"a.prg", "b.prg"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> full = {"--roms", ROMS};
+    full.insert(full.end(), args.begin(), args.end());
+    const Result r = run(full);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("vyn-headless"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Headless, HelpListsEveryOption) {
+  const Result r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* opt : {"--roms", "--pal", "--ntsc", "--ntsc-old", "--vic", "--cia", "--c64c",
+                          "--sid", "--no-true-drive", "--no-autostart", "--limit-cycles",
+                          "--limit-frames", "--debug-cart", "--exit-screenshot", "--audio",
+                          "--screen-text", "--type", "--bench", "--settings", "--help"})
+    EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(Headless, ModelOptionsRun) {
+  // Every model runs a program to its debug-cart write.
+  const std::vector<std::vector<std::string>> models = {
+      {"--pal"}, {"--ntsc"}, {"--ntsc-old"}, {"--c64c"}, {"--vic", "new", "--cia", "old"},
+      {"--sid", "8580"}};
+  for (const auto& opts : models) {
+    SCOPED_TRACE(opts[0]);
+    std::vector<std::string> args = {"--roms", ROMS, "--debug-cart", "--limit-frames", "600"};
+    args.insert(args.end(), opts.begin(), opts.end());
+    args.push_back(program("debug42.prg"));
+    EXPECT_EQ(run(args).status, 42);
+  }
+}
+
+} // namespace
