@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/machine/machine.h"
+#include "frontend/frontend.h"
+#include "frontend/messages.h"
+#include "frontend/shell.h"
+#include "tests/frontend/support/fake_shell.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& p, const std::vector<u8>& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<u8> machine_bytes() {
+  std::vector<u8> b(sizeof(Machine));
+  std::memcpy(b.data(), frontend_machine(), sizeof(Machine));
+  return b;
+}
+
+class OpenFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_shell_reset();
+    dir = fs::temp_directory_path() /
+          ("vyn_open_" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ms = memory_settings_new();
+    store = memory_settings_store(ms);
+    frontend_init(&store, {});
+    machine_init(frontend_machine(), 44100);
+    ASSERT_TRUE(frontend_load_rom_folder(VYN_TEST_ROM_DIR));
+    ASSERT_TRUE(frontend_machine()->roms_loaded);
+  }
+  void TearDown() override {
+    frontend_init(nullptr, {});
+    memory_settings_free(ms);
+    fs::remove_all(dir);
+  }
+  // Opens the file and expects exactly one message box and no change at all.
+  void expect_refused(const fs::path& p, int kind, int message) {
+    fake_shell_reset();
+    const std::vector<u8> before = machine_bytes();
+    frontend_open_path(p.string(), true);
+    ASSERT_EQ(fake_shell().messages.size(), 1u) << p;
+    EXPECT_EQ(fake_shell().messages[0].kind, kind) << p;
+    EXPECT_EQ(fake_shell().messages[0].text, message_text(message)) << p;
+    EXPECT_TRUE(fake_shell().titles.empty()) << p;
+    EXPECT_TRUE(machine_bytes() == before) << p << ": the Machine changed";
+  }
+  fs::path dir;
+  MemorySettings* ms = nullptr;
+  SettingsStore store{};
+};
+
+TEST_F(OpenFile, FilesThatCannotBeReadWholeGiveMessage69) {
+  write_file(dir / "empty.prg", {});
+  {
+    std::ofstream f(dir / "huge.d64");
+  }
+  fs::resize_file(dir / "huge.d64", FILE_MAX_BYTES + 1);  // sparse: costs no space
+  fs::create_directories(dir / "folder.prg");
+  ASSERT_EQ(mkfifo((dir / "pipe.prg").c_str(), 0600), 0);
+  for (const char* name : {"empty.prg", "huge.d64", "folder.prg", "pipe.prg", "missing.prg"})
+    expect_refused(dir / name, SHELL_ERROR, 69);
+}
+
+TEST_F(OpenFile, ReaderTakesUpToTheLimitExactly) {
+  {
+    std::ofstream f(dir / "limit.bin");
+  }
+  fs::resize_file(dir / "limit.bin", FILE_MAX_BYTES);
+  auto data = frontend_read_file((dir / "limit.bin").string());
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), FILE_MAX_BYTES);
+  write_file(dir / "one", {7});
+  EXPECT_EQ(frontend_read_file((dir / "one").string()), std::vector<u8>{7});
+}
+
+TEST_F(OpenFile, WithoutRomsNothingIsOpened) {
+  write_file(dir / "game.prg", {0x01, 0x08, 0x00, 0x00, 0x00});
+  machine_init(frontend_machine(), 44100);
+  ASSERT_FALSE(frontend_machine()->roms_loaded);
+  expect_refused(dir / "game.prg", SHELL_INFO, 70);
+}
+
+TEST_F(OpenFile, UnsupportedAndUnusableFilesLeaveTheMachineAlone) {
+  // A cartridge image of a hardware type that does not exist.
+  std::vector<u8> crt(64 + 16 + 8192, 0);
+  std::memcpy(crt.data(), "C64 CARTRIDGE   ", 16);
+  crt[0x13] = 0x40;  // header length $40
+  crt[0x14] = 1;     // version 1.0
+  crt[0x16] = 0xFF;  // hardware type $FFFF
+  crt[0x17] = 0xFF;
+  std::memcpy(crt.data() + 64, "CHIP", 4);
+  crt[64 + 6] = 0x20;  // packet length $2010
+  crt[64 + 7] = 0x10;
+  crt[64 + 12] = 0x80;  // load address $8000
+  crt[64 + 14] = 0x20;  // $2000 bytes
+  write_file(dir / "odd.crt", crt);
+  expect_refused(dir / "odd.crt", SHELL_WARNING, 71);
+
+  // Too long for a program and of no disk image's size.
+  write_file(dir / "notes.txt", std::vector<u8>(70000, 'x'));
+  expect_refused(dir / "notes.txt", SHELL_WARNING, 72);
+  write_file(dir / "short.prg", {0x01});
+  expect_refused(dir / "short.prg", SHELL_WARNING, 72);
+
+  fake_shell_reset();
+  const u8 junk[2] = {1, 2};
+  EXPECT_FALSE(frontend_open_data("junk.xyz", junk, 2, false));
+  EXPECT_EQ(fake_shell().messages.size(), 1u);
+}
+
+TEST_F(OpenFile, SuccessSetsTheTitleToTheFileNameAsText) {
+  // A "%" in a name is text, never a format.
+  const fs::path p = dir / "100%d%s %ls.prg";
+  write_file(p, {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x99, 0x22, 0x48, 0x22, 0x00, 0x00, 0x00});
+  frontend_open_path(p.string(), false);
+  EXPECT_TRUE(fake_shell().messages.empty());
+  ASSERT_EQ(fake_shell().titles.size(), 1u);
+  EXPECT_EQ(fake_shell().titles[0], "VYN - Commodore 64 - 100%d%s %ls.prg");
+}
+
+TEST_F(OpenFile, StartUpAppliesTheSettingsFindsTheRomsAndOpensTheArgument) {
+  store.set_string(store.impl, "roms", "dir", VYN_TEST_ROM_DIR);
+  store.set_string(store.impl, "machine", "ntsc", "1");
+  store.set_string(store.impl, "machine", "model", "c64c");
+  store.set_string(store.impl, "window", "fullscreen", "1");
+  store.set_string(store.impl, "keys", "fire", "64");
+  const fs::path p = dir / "hello.prg";
+  write_file(p, {0x00, 0xC0, 0x60});
+
+  machine_init(frontend_machine(), 44100);
+  fake_shell_reset();
+  ASSERT_TRUE(frontend_startup_begin(&store, {}));
+  const Machine* m = frontend_machine();
+  EXPECT_EQ(m->model, u32(MODEL_NTSC));
+  EXPECT_TRUE(m->c64c);
+  EXPECT_EQ(frontend()->keys[KEY_FIRE], 64);
+  EXPECT_FALSE(m->roms_loaded);
+  EXPECT_TRUE(fake_shell().titles.empty());  // no window yet
+
+  frontend_startup_window_shown();
+  EXPECT_EQ(fake_shell().fullscreen_calls, std::vector<bool>{true});
+  frontend_startup_finish(p.string());
+  EXPECT_TRUE(m->roms_loaded);
+  EXPECT_TRUE(fake_shell().asks.empty());
+  ASSERT_FALSE(fake_shell().titles.empty());
+  EXPECT_EQ(fake_shell().titles.back(), "VYN - Commodore 64 - hello.prg");
+  EXPECT_TRUE(fake_shell().messages.empty());
+}
+
+}  // namespace
