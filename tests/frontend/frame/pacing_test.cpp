@@ -5,7 +5,6 @@
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
 #include "tests/frontend/support/fake_shell.h"
-#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -14,15 +13,8 @@ class Frames : public ::testing::Test {
   void SetUp() override {
     fake_shell_reset();
     frontend_init(nullptr, {});
-    Machine* m = frontend_machine();
-    machine_init(m, 44100);
-    const std::string dir = VYN_TEST_ROM_DIR;
-    auto basic = test_read_file(dir + "/basic.bin");
-    auto kernal = test_read_file(dir + "/kernal.bin");
-    auto chargen = test_read_file(dir + "/chargen.bin");
-    ASSERT_EQ(basic.size() + kernal.size() + chargen.size(), 20480u);
-    machine_install_roms(m, basic.data(), kernal.data(), chargen.data());
-    machine_reset(m);
+    machine_init(frontend_machine(), 44100);
+    ASSERT_TRUE(frontend_load_rom_folder(VYN_TEST_ROM_DIR));
   }
   void TearDown() override { frontend_init(nullptr, {}); }
 };
