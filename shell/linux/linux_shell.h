@@ -24,6 +24,11 @@ struct LinuxShell {
 
 LinuxShell* linux_shell();
 AudioOutput* linux_audio();
+std::string linux_program_folder();
+// The message box of shell_message and shell_ask, not yet run.
+GtkWidget* linux_message_dialog(GtkMessageType type, GtkButtonsType buttons,
+                                const std::string& text);
+int linux_window_extra_height();
 
 // window.cpp
 void linux_create_window();

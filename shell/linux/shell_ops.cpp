@@ -11,21 +11,11 @@
 #include "frontend/shell.h"
 #include "shell/linux/linux_shell.h"
 
-int linux_window_extra_height();
-
 namespace {
 
 GtkWindow* parent_window() {
   LinuxShell* sh = linux_shell();
   return sh->window ? GTK_WINDOW(sh->window) : nullptr;
-}
-
-GtkWidget* message_dialog(GtkMessageType type, GtkButtonsType buttons, const std::string& text) {
-  // "%s": the text is shown as it is, never read as a format or as markup.
-  GtkWidget* d = gtk_message_dialog_new(parent_window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                        type, buttons, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(d), "VYN");
-  return d;
 }
 
 // "&Open and run...\tCtrl+O" gives "Open and run".
@@ -96,23 +86,33 @@ gboolean on_capture_key(GtkWidget* dialog, GdkEventKey* e, gpointer) {
 
 }  // namespace
 
+GtkWidget* linux_message_dialog(GtkMessageType type, GtkButtonsType buttons,
+                                const std::string& text) {
+  // "%s": the text is shown as it is, never read as a format or as markup.
+  GtkWidget* d = gtk_message_dialog_new(
+      parent_window(), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      buttons, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), "VYN");
+  return d;
+}
+
 void shell_message(int kind, const std::string& text) {
   GtkMessageType type = kind == SHELL_ERROR     ? GTK_MESSAGE_ERROR
                         : kind == SHELL_WARNING ? GTK_MESSAGE_WARNING
                                                 : GTK_MESSAGE_INFO;
-  GtkWidget* d = message_dialog(type, GTK_BUTTONS_OK, text);
+  GtkWidget* d = linux_message_dialog(type, GTK_BUTTONS_OK, text);
   gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
 }
 
 int shell_ask(const std::string& text, int buttons) {
   if (buttons == SHELL_YES_NO) {
-    GtkWidget* d = message_dialog(GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, text);
+    GtkWidget* d = linux_message_dialog(GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, text);
     const int r = gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
     return r == GTK_RESPONSE_YES ? SHELL_YES : SHELL_NO;
   }
-  GtkWidget* d = message_dialog(GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, text);
+  GtkWidget* d = linux_message_dialog(GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, text);
   gtk_dialog_add_button(GTK_DIALOG(d), g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(d), g_dgettext("gtk30", "_No"), GTK_RESPONSE_NO);
   gtk_dialog_add_button(GTK_DIALOG(d), g_dgettext("gtk30", "_Yes"), GTK_RESPONSE_YES);

@@ -1,0 +1,225 @@
+// The GTK window in this process, on a private X server: what the picture
+// area draws, message boxes, key names and dropped files.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/machine/machine.h"
+#include "frontend/frontend.h"
+#include "frontend/settings.h"
+#include "frontend/shell.h"
+#include "shell/linux/linux_shell.h"
+#include "tests/shell/linux/xvfb.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+XvfbServer* g_x;
+
+class DisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_x = new XvfbServer;
+    ASSERT_TRUE(g_x->start()) << "Xvfb could not be started";
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display " << g_x->display;
+    MemorySettings* ms = memory_settings_new();
+    static SettingsStore store = memory_settings_store(ms);
+    frontend_init(&store, FrontEndPaths{});
+    Machine* m = frontend_machine();
+    machine_init(m, 44100);
+    const std::string dir = VYN_TEST_ROM_DIR;
+    auto basic = test_read_file(dir + "/basic.bin");
+    auto kernal = test_read_file(dir + "/kernal.bin");
+    auto chargen = test_read_file(dir + "/chargen.bin");
+    ASSERT_EQ(basic.size(), 8192u);
+    machine_install_roms(m, basic.data(), kernal.data(), chargen.data());
+    machine_reset(m);
+    linux_create_window();
+    frontend()->window_exists = true;
+  }
+  void TearDown() override {
+    delete g_x;
+    g_x = nullptr;
+  }
+};
+
+const ::testing::Environment* const g_env =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+void settle() {
+  for (int i = 0; i < 200 && gtk_events_pending(); i++) gtk_main_iteration_do(FALSE);
+}
+
+void resize_area(int w, int h) {
+  LinuxShell* sh = linux_shell();
+  gtk_window_resize(GTK_WINDOW(sh->window), w, h);
+  for (int i = 0; i < 100; i++) {
+    settle();
+    if (gtk_widget_get_allocated_width(sh->area) == w &&
+        gtk_widget_get_allocated_height(sh->area) == h)
+      return;
+    g_usleep(10000);
+  }
+}
+
+// What the picture area's "draw" handler paints, as 0x00RRGGBB pixels.
+std::vector<u32> draw_area(int* w, int* h) {
+  LinuxShell* sh = linux_shell();
+  *w = gtk_widget_get_allocated_width(sh->area);
+  *h = gtk_widget_get_allocated_height(sh->area);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, *w, *h);
+  cairo_t* cr = cairo_create(s);
+  gtk_widget_draw(sh->area, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  std::vector<u32> px((size_t)*w * *h);
+  const u8* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < *h; y++)
+    for (int x = 0; x < *w; x++)
+      px[(size_t)y * *w + x] = reinterpret_cast<const u32*>(data + (size_t)y * stride)[x] & 0xFFFFFF;
+  cairo_surface_destroy(s);
+  return px;
+}
+
+void fill_test_pattern(Machine* m) {
+  u32 v = 12345;
+  for (u32& p : m->framebuffer) {
+    v = v * 1103515245u + 12345u;
+    p = 0xFF000000u | (v >> 8);
+  }
+}
+
+TEST(PictureArea, ShowsTheFramebufferScaledTwiceWithNearestSampling) {
+  Machine* m = frontend_machine();
+  fill_test_pattern(m);
+  frontend()->status_text.clear();
+  resize_area(2 * FB_WIDTH, 2 * FB_HEIGHT);
+  int w = 0, h = 0;
+  std::vector<u32> px = draw_area(&w, &h);
+  ASSERT_EQ(w, 2 * FB_WIDTH);
+  ASSERT_EQ(h, 2 * FB_HEIGHT);
+  int wrong = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      if (px[(size_t)y * w + x] != (m->framebuffer[(y / 2) * FB_WIDTH + x / 2] & 0xFFFFFF)) wrong++;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(PictureArea, AWideAreaGetsBlackBarsBesideThePicture) {
+  Machine* m = frontend_machine();
+  for (u32& p : m->framebuffer) p = 0xFF6C5EB5;
+  frontend()->status_text.clear();
+  resize_area(1000, 544);
+  int w = 0, h = 0;
+  std::vector<u32> px = draw_area(&w, &h);
+  ASSERT_EQ(w, 1000);
+  const PixelRect pic = frontend_picture_rect(w, h);
+  EXPECT_GT(pic.x, 0);
+  for (int y : {0, h / 2, h - 1}) {
+    EXPECT_EQ(px[(size_t)y * w + 0], 0u);
+    EXPECT_EQ(px[(size_t)y * w + pic.x - 1], 0u);
+    EXPECT_EQ(px[(size_t)y * w + pic.x], 0x6C5EB5u);
+    EXPECT_EQ(px[(size_t)y * w + pic.x + pic.w - 1], 0x6C5EB5u);
+    EXPECT_EQ(px[(size_t)y * w + pic.x + pic.w], 0u);
+  }
+}
+
+TEST(PictureArea, TheStatusTextSitsInItsBoxAboveThePictureBottom) {
+  Machine* m = frontend_machine();
+  for (u32& p : m->framebuffer) p = 0xFF000000 | 0x352879;
+  resize_area(2 * FB_WIDTH, 2 * FB_HEIGHT);
+  frontend()->status_text = "Keyboard: every key types on the C64";
+  int w = 0, h = 0;
+  std::vector<u32> px = draw_area(&w, &h);
+  frontend()->status_text.clear();
+  const PixelRect pic = frontend_picture_rect(w, h);
+  const int u = frontend_status_unit(pic);
+  // Just above the box's bottom edge and at its left end: the box colour.
+  const int y = pic.y + pic.h - u - 2;
+  int box = 0, text = 0;
+  for (int x = 0; x < w; x++) {
+    const u32 c = px[(size_t)y * w + x];
+    if (c == 0x100E18) box++;
+  }
+  for (u32 c : px)
+    if (c == 0xF0EDFA) text++;
+  EXPECT_GT(box, 100) << "box row at y " << y;
+  EXPECT_GT(text, 20) << "text in its own colour";
+  EXPECT_EQ(px[(size_t)(pic.y + 2) * w + pic.x + 2], 0x352879u) << "picture outside the box";
+}
+
+GtkWidget* first_label(GtkWidget* container) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+  GtkWidget* found = nullptr;
+  for (GList* l = children; l && !found; l = l->next)
+    if (GTK_IS_LABEL(l->data)) found = GTK_WIDGET(l->data);
+  g_list_free(children);
+  return found;
+}
+
+TEST(MessageBox, ShowsItsTextAsTextEvenWithPercentAndMarkup) {
+  const std::string text = "Cannot read 100%s <b>a&b</b>.prg %d";
+  GtkWidget* d = linux_message_dialog(GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, text);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "VYN");
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(d));
+  GtkWidget* label = first_label(area);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(label))), text);
+  EXPECT_FALSE(gtk_label_get_use_markup(GTK_LABEL(label)));
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(d)));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(d)), GTK_WINDOW(linux_shell()->window));
+  gtk_widget_destroy(d);
+}
+
+TEST(KeyNames, ComeFromTheKeyboardMap) {
+  // X keyboard codes of the server's default PC keyboard.
+  struct {
+    int code;
+    const char* name;
+  } cases[] = {{111, "\xE2\x86\x91"}, {9, "Esc"},   {38, "A"},      {65, "Space"},
+               {37, "L-Ctrl"},       {50, "L-Shift"}, {67, "F1"}, {36, "Enter"},
+               {23, "Tab"},          {112, "PgUp"}};
+  for (auto& c : cases) EXPECT_EQ(shell_key_name(c.code), c.name) << c.code;
+  EXPECT_EQ(shell_key_name(0), "#0");
+}
+
+std::string write_temp_file(const char* name, const std::vector<u8>& bytes) {
+  std::string path = std::string(testing::TempDir()) + name;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+TEST(Drop, TheFirstDroppedFileIsOpenedAndNamesTheWindow) {
+  // A program of one byte of code: load address $0801, then BRK.
+  const std::string prg = write_temp_file("dropped one.prg", {0x01, 0x08, 0x00});
+  const std::string other = write_temp_file("second.prg", {0x01, 0x08, 0x00});
+  gchar* uri1 = g_filename_to_uri(prg.c_str(), nullptr, nullptr);
+  gchar* uri2 = g_filename_to_uri(other.c_str(), nullptr, nullptr);
+  const char* uris[] = {uri1, uri2, nullptr};
+  shell_set_title("before");
+  linux_open_dropped_uris(uris);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(linux_shell()->window)), "before")
+      << "opened in an idle callback, not inside the drop handler";
+  settle();
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(linux_shell()->window)),
+               "VYN - Commodore 64 - dropped one.prg");
+  g_free(uri1);
+  g_free(uri2);
+
+  const char* remote[] = {"http://example.com/x.prg", nullptr};
+  shell_set_title("before");
+  linux_open_dropped_uris(remote);
+  settle();
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(linux_shell()->window)), "before");
+}
+
+}  // namespace
