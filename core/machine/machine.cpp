@@ -1,6 +1,202 @@
-// Placeholder until the machine core is built.
+// Start-up, reset, model settings, the cycle step and the frame loop.
 #include "core/machine/machine.h"
 
-void machine_init(Machine* m, u32) { *m = Machine{}; }
-int machine_install_roms(Machine*, const u8*, const u8*, const u8*) { return -1; }
-void machine_reset(Machine*) {}
+#include <cstring>
+
+#include "core/files/autostart.h"
+#include "core/machine/kernal.h"
+#include "core/machine/memory.h"
+
+namespace {
+
+constexpr u32 PALETTE[16] = {
+    0xFF000000, 0xFFFFFFFF, 0xFF68372B, 0xFF70A4B2, 0xFF6F3D86, 0xFF588D43,
+    0xFF352879, 0xFFB8C76F, 0xFF6F4F25, 0xFF433900, 0xFF9A6759, 0xFF444444,
+    0xFF6C6C6C, 0xFF9AD284, 0xFF6C5EB5, 0xFF959595,
+};
+
+// Cycles per 50 Hz (PAL) or 60 Hz (NTSC) mains tick for the TOD clocks.
+constexpr u32 TOD_PERIOD_PAL = CLOCK_PAL / 50;
+constexpr u32 TOD_PERIOD_NTSC = CLOCK_NTSC / 60;
+
+u8 cb_read(void* user, u16 addr) { return machine_cpu_read(static_cast<Machine*>(user), addr); }
+void cb_write(void* user, u16 addr, u8 value) {
+  machine_cpu_write(static_cast<Machine*>(user), addr, value);
+}
+u8 cb_peek(void* user, u16 addr) { return mem_read(static_cast<Machine*>(user), addr); }
+int cb_hook(void* user) { return kernal_trap(static_cast<Machine*>(user)); }
+
+void set_clock(Machine* m, u32 hz) {
+  m->clock_hz = hz;
+  m->sid.clock_hz = hz;
+}
+
+}  // namespace
+
+void machine_init(Machine* m, u32 sample_rate) {
+  std::memset(static_cast<void*>(m), 0, sizeof *m);
+  Cpu65xx& cpu = m->cpu;
+  cpu.read = cb_read;
+  cpu.write = cb_write;
+  cpu.peek = cb_peek;
+  cpu.hook = cb_hook;
+  cpu.hook_min_pc = 0xE000;
+  cpu.user = m;
+  cpu.cycle_ptr = &m->cycle;
+  std::memcpy(m->palette, PALETTE, sizeof PALETTE);
+  m->sid.sample_rate = sample_rate;
+  set_clock(m, CLOCK_PAL);
+  machine_reset(m);
+}
+
+int machine_install_roms(Machine* m, const u8* basic, const u8* kernal, const u8* chargen) {
+  if (!basic || !kernal || !chargen) return -1;
+  std::memcpy(m->basic_rom, basic, sizeof m->basic_rom);
+  std::memcpy(m->kernal_rom, kernal, sizeof m->kernal_rom);
+  std::memcpy(m->char_rom, chargen, sizeof m->char_rom);
+  m->roms_loaded = 1;
+  return 0;
+}
+
+void machine_set_model(Machine* m, u32 model) {
+  m->model = model == MODEL_NTSC_OLD ? MODEL_NTSC_OLD : model != 0 ? MODEL_NTSC : MODEL_PAL;
+  set_clock(m, m->model == MODEL_PAL ? CLOCK_PAL : CLOCK_NTSC);
+  machine_reset(m);
+}
+
+void machine_set_c64c(Machine* m, int on) {
+  m->c64c = on != 0;
+  machine_reset(m);
+}
+
+void machine_set_cia_model(Machine* m, int new_cia) {
+  cia_set_model(&m->cia1, new_cia != 0);
+  cia_set_model(&m->cia2, new_cia != 0);
+}
+
+double machine_frame_rate(const Machine* m) {
+  switch (m->model) {
+    case MODEL_NTSC: return 1022727.0 / (263 * 65);
+    case MODEL_NTSC_OLD: return 1022727.0 / (262 * 64);
+    default: return 985248.0 / (312 * 63);
+  }
+}
+
+void machine_reset(Machine* m) {
+  // Power-up RAM pattern: 00 00 FF FF FF FF 00 00 every 8 bytes, inverted in
+  // $4000-$7FFF and $C000-$FFFF.
+  for (u32 a = 0; a < 65536; ++a) {
+    const u8 lo = ((a + 2) & 4) ? 0xFF : 0x00;
+    const u8 hi = (a & 0x4000) ? 0xFF : 0x00;
+    m->ram[a] = lo ^ hi;
+  }
+  for (u32 i = 0; i < 1024; ++i) m->color_ram[i] = u8((3 + 7 * i) & 15);
+  m->port_ddr = 0;
+  m->port_data = 0;
+  pla_update(m);
+  vic_reset(m);
+  cia_reset(&m->cia1);
+  cia_reset(&m->cia2);
+  sid_reset(&m->sid, m->sid.sample_rate);
+  cart_reset(m);
+  if (m->reu.size) reu_reset(m);
+  m->georam.georam_page = 0;
+  m->georam.georam_block = 0;
+  keyq_clear(m);
+  m->reset_cycle = m->cycle;
+  m->pot_read_seen = 0;
+  m->restore_key = 0;
+  m->type_read = 0;
+  m->type_count = 0;
+  m->kernal_idle_cycle = 0;
+  m->tod_divider = 0;
+  m->debug_cart_hit = 0;
+  cpu_reset(&m->cpu);
+  drive1541_init(m);
+  drive1581_init(m);
+}
+
+u32* machine_framebuffer(Machine* m) { return m->framebuffer; }
+
+bool machine_sound_active(const Machine* m) {
+  const Sid& s = m->sid;
+  if (!(s.mode_vol & 0x0F)) return false;
+  return s.voice[0].env_counter || s.voice[1].env_counter || s.voice[2].env_counter;
+}
+
+bool machine_pot_read_seen(const Machine* m) { return m->pot_read_seen != 0; }
+
+void machine_cycle(Machine* m) {
+  vic_cycle(m);
+  cia_cycle(&m->cia1);
+  cia_cycle(&m->cia2);
+  sid_clock(&m->sid);
+  tape_tick(m);
+  if (m->cart.present) cart_tick(m);
+  ++m->cycle;
+  if (drive1541_active(m)) drive1541_run(m);
+  else if (drive1581_active(m)) drive1581_run(m);
+  // The TOD clocks count the mains frequency, which follows the video
+  // standard.
+  const u32 tod_period = m->model == MODEL_PAL ? TOD_PERIOD_PAL : TOD_PERIOD_NTSC;
+  if (++m->tod_divider >= tod_period) {
+    m->tod_divider = 0;
+    cia_tod_tick(&m->cia1);
+    cia_tod_tick(&m->cia2);
+  }
+  const int irq = m->vic.irq_out || cia_irq(&m->cia1) || m->reu.irq;
+  cpu_set_irq(&m->cpu, irq, m->cycle);
+  const int nmi = cia_irq(&m->cia2) || m->restore_key || m->cart.nmi;
+  cpu_set_nmi(&m->cpu, nmi, m->cycle);
+}
+
+u8 machine_cpu_read(Machine* m, u16 addr) {
+  m->bus_is_write = 0;
+  m->bus_addr = addr;
+  machine_cycle(m);
+  if (m->vic.ba_low) {
+    // RDY: the CPU waits in its read cycle until the VIC-II releases BA.
+    const u64 start = m->cycle;
+    m->cpu.rdy_stalled = 1;
+    do machine_cycle(m);
+    while (m->vic.ba_low);
+    if (m->reu.dma_active) reu_dma_run(m);
+    cpu_stall_adjust(&m->cpu, start, m->cycle);
+  } else if (m->reu.dma_active) {
+    const u64 start = m->cycle;
+    m->cpu.rdy_stalled = 1;
+    reu_dma_run(m);
+    cpu_stall_adjust(&m->cpu, start, m->cycle);
+  } else {
+    m->cpu.rdy_stalled = 0;
+  }
+  return mem_read(m, addr);
+}
+
+void machine_cpu_write(Machine* m, u16 addr, u8 value) {
+  m->bus_is_write = 1;
+  m->bus_addr = addr;
+  m->bus_data = value;
+  // BA alone does not stop a write; only AEC low, when the VIC-II uses both
+  // halves of the cycle, does.
+  do machine_cycle(m);
+  while (m->vic.aec_low);
+  if (addr == 0xFF00 && m->reu.size && reu_ff00_written(m)) return;
+  mem_write(m, addr, value);
+}
+
+void machine_run_frame(Machine* m) {
+  m->frame_ready = 0;
+  if (!m->roms_loaded) {
+    for (u32& px : m->framebuffer) px = m->palette[0];
+    return;
+  }
+  while (!m->frame_ready && !m->debug_cart_hit) cpu_step(&m->cpu);
+  // A debug cartridge write stopped the run inside the frame: the frame is
+  // not finished, so none of the per-frame steps is due.
+  if (!m->frame_ready) return;
+  m->frame_ready = 0;
+  autostart_frame(m);
+  ++m->frame_count;
+  keyq_process(m);
+}

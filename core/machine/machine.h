@@ -19,6 +19,8 @@ constexpr int FB_WIDTH = 384;
 constexpr int FB_HEIGHT = 272;
 
 enum : u32 { MODEL_PAL = 0, MODEL_NTSC = 1, MODEL_NTSC_OLD = 2 };
+constexpr u32 CLOCK_PAL = 985248;
+constexpr u32 CLOCK_NTSC = 1022727;
 
 struct Machine {
   Cpu65xx cpu;
@@ -74,6 +76,11 @@ struct Machine {
   Drive1541 drive1541;
   Reu reu;
   GeoRam georam;
+  // Test-program convention of the headless shell: with debug_cart set, a
+  // CPU write to $D7FF ends the run and hands over the value written.
+  u8 debug_cart;
+  u8 debug_cart_hit;
+  u8 debug_cart_value;
 };
 
 static_assert(std::is_trivially_copyable_v<Machine>);
@@ -89,7 +96,13 @@ u32* machine_framebuffer(Machine* m);
 bool machine_sound_active(const Machine* m);
 bool machine_pot_read_seen(const Machine* m);
 
+// One machine cycle: every chip steps once, then the interrupt lines are
+// handed to the CPU stamped with the new cycle count.
 void machine_cycle(Machine* m);
+// The C64 CPU's bus: each call is one cycle, stalled while the VIC-II (or a
+// DMA) holds the bus.
 u8 machine_cpu_read(Machine* m, u16 addr);
 void machine_cpu_write(Machine* m, u16 addr, u8 value);
+// Runs CPU instructions until the VIC-II finishes a frame (or a debug
+// cartridge write stops the run), then the per-frame steps.
 void machine_run_frame(Machine* m);

@@ -38,3 +38,42 @@ void test_run_cycles(Machine* m, u64 n) {
   const u64 end = m->cycle + n;
   while (m->cycle < end) cpu_step(&m->cpu);
 }
+
+bool test_boot(Machine* m, int max_frames) {
+  for (int i = 0; i < max_frames && m->kernal_idle_cycle == 0; ++i) machine_run_frame(m);
+  return m->kernal_idle_cycle != 0;
+}
+
+bool test_type(Machine* m, const std::string& text, int max_frames) {
+  size_t next = 0;
+  for (int i = 0; i < max_frames; ++i) {
+    if (m->ram[0xC6] == 0) {
+      if (next == text.size()) {
+        // Taken; let the KERNAL finish with it and wait again.
+        const u64 seen = m->kernal_idle_cycle;
+        for (; i < max_frames; ++i) {
+          machine_run_frame(m);
+          if (m->kernal_idle_cycle != seen) return true;
+        }
+        return false;
+      }
+      u8 n = 0;
+      while (n < 10 && next < text.size()) m->ram[0x0277 + n++] = u8(text[next++]);
+      m->ram[0xC6] = n;
+    }
+    machine_run_frame(m);
+  }
+  return false;
+}
+
+std::string test_screen_line(const Machine* m, int row) {
+  std::string s;
+  for (int col = 0; col < 40; ++col) {
+    const u8 code = m->ram[0x0400 + row * 40 + col] & 0x7F;
+    if (code < 32) s += char(code + 64);
+    else if (code < 64) s += char(code);
+    else s += '~';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}

@@ -1,0 +1,26 @@
+#include "core/machine/kernal.h"
+
+#include "core/machine/memory.h"
+
+int kernal_trap(Machine* m) {
+  // Only while the KERNAL ROM is what the CPU fetches from: RAM at $E000, or
+  // a cartridge's ROMH in Ultimax mode, may hold anything at these addresses.
+  const u8 c = m->pla_config;
+  if (!(c & PLA_HIRAM) || pla_ultimax(c)) return 0;
+  const u16 pc = m->cpu.pc;
+  if (pc >= KERNAL_WAIT_FIRST && pc <= KERNAL_WAIT_LAST) {
+    m->kernal_idle_cycle = m->cycle;
+    return 0;
+  }
+  // LOAD and SAVE reach their device dispatch here; no disk trap serves them
+  // yet, so the KERNAL's own code runs.
+  if (pc == KERNAL_LOAD_DISPATCH) return 0;
+  if (pc == KERNAL_SAVE_DISPATCH) return 0;
+  return 0;
+}
+
+bool kernal_is_standard(const Machine* m) {
+  const u8* k = m->kernal_rom;
+  return k[KERNAL_LOAD_DISPATCH - 0xE000] == 0x85 && k[KERNAL_LOAD_DISPATCH - 0xE000 + 1] == 0x93 &&
+         k[KERNAL_SAVE_DISPATCH - 0xE000] == 0xA5 && k[KERNAL_SAVE_DISPATCH - 0xE000 + 1] == 0xBA;
+}
