@@ -1,26 +1,345 @@
-// Placeholder until the CIA is built: registers only, no timers.
+// MOS 6526 / 6526A: registers, time-of-day clock and serial port. The timer
+// and interrupt tick is inline in cia.h.
 #include "core/cia/cia.h"
 
-void cia_reset(Cia6526* cia) { *cia = Cia6526{}; }
-void cia_set_model(Cia6526* cia, int new_model) { cia->new_model = new_model != 0; }
-void cia_cycle(Cia6526*) {}
-void cia_tod_tick(Cia6526*) {}
-void cia_flag_pulse(Cia6526*) {}
-u8 cia_read(Machine*, Cia6526* cia, int, u8 reg) {
-  switch (reg & 15) {
-    case 0: return cia->pra;
-    case 1: return cia->prb;
-    case 2: return cia->ddra;
-    case 3: return cia->ddrb;
-    default: return 0xFF;
+#include "core/cia/keyboard.h"
+#include "core/machine/machine.h"
+#include "core/vic/vic.h"
+
+namespace {
+
+constexpr u32 SP_CLOCK_ACT = 1u << 2;
+constexpr u32 SP_IRQ_START = 1u << 9;
+constexpr u32 SP_IRQ_RAISE = 1u << 11;
+constexpr u32 SP_CNT_HIGH = 1u << 12;
+constexpr u32 SP_CNT_HIGH_1 = 1u << 13;
+constexpr u32 SP_CNT_HIGH_2 = 1u << 14;
+constexpr u32 SP_SDR_WRITTEN = 1u << 18;
+constexpr u32 SP_SDR_LOAD = 1u << 19;
+
+void cia_sp_shift_if_low(Cia6526* c) {
+  if (!c->cnt_high) c->sr = static_cast<u16>(c->sr << 1);
+}
+
+// Input-direction bookkeeping: whether a serial interrupt is still owed for
+// the byte that was in flight when the port turned to input.
+u8 cia_sp_owed(u32 s) {
+  if (!(s & SP_CNT_HIGH_1) || !(s & SP_CNT_HIGH_2)) return 1;
+  return (s & 7) == 4;
+}
+
+// CRA bit 6 changes: the shift register is abandoned mid-byte.
+void cia_serial_direction(Cia6526* c, bool out) {
+  const u8 n = c->sr_count;
+  u32 s = c->sp_pipe;
+  if (n >= 2 && n <= 14) {
+    s |= SP_IRQ_START;
+    if (out) cia_sp_shift_if_low(c);
+    else c->sp_irq_pending = (n == 2 && (s & SP_CNT_HIGH_1) && (s & SP_CNT_HIGH_2)) ? 0 : cia_sp_owed(s);
+  } else if (n == 15 && !(s & SP_CNT_HIGH_2)) {
+    s |= SP_IRQ_START;
+    if (out) cia_sp_shift_if_low(c);
+    else c->sp_irq_pending = 1;
+  } else {
+    if (out) {
+      if (n != 0) cia_sp_shift_if_low(c);
+    } else {
+      c->sp_irq_pending = cia_sp_owed(s);
+    }
+  }
+  if (out && c->sp_irq_pending) {
+    s |= SP_IRQ_START;
+    c->sp_irq_pending = 0;
+  }
+  c->cnt_high = 1;
+  c->sr_count = 0;
+  c->sr_reload = 0;
+  c->sp_pipe = s & ~0xFFu;
+}
+
+// A latch byte written. A timer that underflowed within the last two ticks
+// takes the new value at once; a stopped timer loads it at the next tick
+// when the high byte is written.
+void cia_latch_write(Cia6526* c, int timer, bool high, u8 value) {
+  const bool a = timer == 0;
+  u16& latch = a ? c->ta_latch : c->tb_latch;
+  latch = high ? static_cast<u16>((latch & 0x00FF) | (value << 8))
+               : static_cast<u16>((latch & 0xFF00) | value);
+  const u8 recent = a ? c->ta_recent : c->tb_recent;
+  if (recent != 0) {
+    u8& under = a ? c->ta_under : c->tb_under;
+    (a ? c->ta : c->tb) = latch;
+    if (recent == 2 && (a ? c->ta_back2back : c->tb_back2back) && under && latch != 0) {
+      under = 0;
+      (a ? c->ta_count : c->tb_count) = 1;
+    }
+  }
+  if (high && !((a ? c->cra : c->crb) & 1)) (a ? c->ta_load : c->tb_load) = 1;
+}
+
+u8 bcd_digit_inc(u8 digit, u8 width_mask, u8 wrap, bool* carry) {
+  digit = static_cast<u8>((digit + 1) & width_mask);
+  *carry = digit == wrap;
+  return *carry ? 0 : digit;
+}
+
+// Seconds and minutes: low digit wraps at 10, high digit (three bits) at 6.
+u8 tod_sexagesimal_inc(u8 v, bool* carry) {
+  bool c = false;
+  u8 lo = bcd_digit_inc(v & 0x0F, 0x0F, 10, &c);
+  u8 hi = (v >> 4) & 7;
+  *carry = false;
+  if (c) hi = bcd_digit_inc(hi, 7, 6, carry);
+  return static_cast<u8>((hi << 4) | lo);
+}
+
+u8 tod_hours_inc(u8 h) {
+  const u8 pm = h & 0x80;
+  switch (h & 0x1F) {
+    case 0x12: return static_cast<u8>(0x01 | pm);
+    case 0x09: return static_cast<u8>(0x10 | pm);
+    case 0x11: return static_cast<u8>(0x12 | (pm ^ 0x80));
+    default: return static_cast<u8>((h & 0xF0) | ((h + 1) & 0x0F));
   }
 }
-void cia_write(Machine*, Cia6526* cia, int, u8 reg, u8 value) {
+
+void tod_check_alarm(Cia6526* c) {
+  for (int i = 0; i < 4; i++) {
+    if (c->tod[i] != c->alarm[i]) return;
+  }
+  cia_set_flags(c, 0x04);
+}
+
+u8 cia_icr_read(Cia6526* c) {
+  u8 v = c->icr;
+  if (c->tb_lost) {
+    v &= static_cast<u8>(~0x02);
+    c->tb_lost = 0;
+    c->icr = v;
+  }
+  c->icr_read = 1;
+  if (!c->new_model) {
+    c->icr_new = 0;
+    c->irq_pipe &= 0xEDFE;
+    c->icr = v & 0x80;
+  } else {
+    if ((c->irq_pipe & CIA_PIPE_ASSERT) && (v & 0x1F)) {
+      v |= 0x80;
+      c->icr = v;
+      c->icr_clear |= static_cast<u8>((v & 0x1F) | 0x80);
+    } else if (v & 0x9F) {
+      c->icr_clear |= static_cast<u8>((v & 0x1F) | 0x80);
+    }
+    c->irq_pipe &= 0xEDDE;
+  }
+  c->irq_pipe |= 0x1001;
+  c->irq = 0;
+  return v;
+}
+
+void cia_icr_write(Cia6526* c, u8 value) {
+  if (value & 0x80) c->icr_mask |= value & 0x1F;
+  else c->icr_mask &= static_cast<u8>(~(value & 0x1F));
+  if (c->icr_mask & c->icr & 0x1F) {
+    if (c->irq) return;
+    if (c->new_model) {
+      if (!(c->irq_pipe & 0x2000)) c->irq_pipe |= CIA_PIPE_NOW;
+    } else {
+      c->irq_pipe |= CIA_PIPE_LATER;
+    }
+  } else if (!c->new_model && (c->irq_pipe & 0x0004)) {
+    // Masked off right after an ICR read: the pending assertion is withdrawn.
+    c->irq_pipe &= 0xFDDF;
+  }
+}
+
+void cia_tod_write(Cia6526* c, int i, u8 value) {
+  static constexpr u8 TOD_MASK[4] = {0x0F, 0x7F, 0x7F, 0x9F};
+  const bool alarm = (c->crb & 0x80) != 0;
+  u8* target = alarm ? &c->alarm[i] : &c->tod[i];
+  u8 v = value & TOD_MASK[i];
+  if (!alarm && i == 0 && c->tod_stopped) {
+    c->tod_div = 0;
+    c->tod_stopped = 0;
+  }
+  if (!alarm && i == 3) {
+    c->tod_stopped = 1;
+    if ((v & 0x1F) == 0x12) v ^= 0x80;
+  }
+  if (*target == v) return;
+  *target = v;
+  tod_check_alarm(c);
+}
+
+u8 cia_timer_outputs(const Cia6526* c, u8 v) {
+  if (c->cra & 0x02) {
+    const u8 bit = (c->cra & 0x04) ? c->pb6_toggle : c->pb6_pulse;
+    v = static_cast<u8>((v & ~0x40) | (bit ? 0x40 : 0));
+  }
+  if (c->crb & 0x02) {
+    const u8 bit = (c->crb & 0x04) ? c->pb7_toggle : c->pb7_pulse;
+    v = static_cast<u8>((v & ~0x80) | (bit ? 0x80 : 0));
+  }
+  return v;
+}
+
+// Port 1's fire button and the keyboard's column 4 share the light pen line.
+void cia1_lightpen_update(Machine* m) {
+  vic_lightpen_input(m, (cia1_port_b_value(m) & 0x10) == 0);
+}
+
+}  // namespace
+
+void cia_reset(Cia6526* c) {
+  const u8 new_model = c->new_model;
+  *c = Cia6526{};
+  c->new_model = new_model;
+  c->ta = c->tb = 0xFFFF;
+  c->ta_latch = c->tb_latch = 0xFFFF;
+  c->ta_seen = c->tb_seen = 0xFFFF;
+  c->pb6_toggle = c->pb7_toggle = 1;
+  c->sp_pipe = CIA_SP_IDLE_CNT_HIGH;
+  c->cnt_high = 1;
+  c->tod[3] = 0x01;
+  c->tod_stopped = 1;
+}
+
+void cia_set_model(Cia6526* c, int new_model) { c->new_model = new_model != 0; }
+
+void cia_serial_tick(Cia6526* c) {
+  if (c->sp_pipe & SP_SDR_LOAD) {
+    if (c->sr_count == 0) {
+      c->sr_count = 16;
+      c->sr = static_cast<u16>(c->sdr << 1);
+    } else if (c->sr_count == 1) {
+      c->sr_count = 17;
+      c->sr |= c->sdr;
+    } else {
+      c->sr_reload = 1;
+    }
+  }
+  if (c->sp_pipe & SP_CLOCK_ACT) {
+    bool shift = true;
+    if (c->sr_count != 0) {
+      c->sr_count--;
+      if (c->sr_count & 1) {
+        shift = false;
+        c->cnt_high = 0;
+        if (c->sr_count == 1) {
+          c->sp_pipe |= SP_IRQ_START;
+          if (c->sr_reload) {
+            c->sr |= c->sdr;
+            c->sr_count = 17;
+            c->sr_reload = 0;
+          }
+        }
+      }
+    }
+    if (shift) {
+      c->cnt_high = 1;
+      c->sr = static_cast<u16>(c->sr << 1);
+    }
+  }
+  if (c->sp_pipe & SP_IRQ_RAISE) cia_set_flags(c, 0x08);
+  c->sp_pipe = (c->sp_pipe << 1) & CIA_SP_PIPE_MASK;
+  if (c->cnt_high) c->sp_pipe |= SP_CNT_HIGH;
+}
+
+void cia_tod_tick(Cia6526* c) {
+  if (c->tod_stopped) return;
+  const u8 period = (c->cra & 0x80) ? 4 : 5;
+  if (c->tod_div != period) {
+    c->tod_div++;
+    if (c->tod_div > 5) c->tod_div = 0;
+    return;
+  }
+  c->tod_div = 0;
+  bool carry = false;
+  c->tod[0] = bcd_digit_inc(c->tod[0] & 0x0F, 0x0F, 10, &carry);
+  if (carry) c->tod[1] = tod_sexagesimal_inc(c->tod[1], &carry);
+  if (carry) c->tod[2] = tod_sexagesimal_inc(c->tod[2], &carry);
+  if (carry) c->tod[3] = tod_hours_inc(c->tod[3]);
+  tod_check_alarm(c);
+}
+
+void cia_flag_pulse(Cia6526* c) { cia_set_flags(c, 0x10); }
+
+u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
   switch (reg & 15) {
-    case 0: cia->pra = value; break;
-    case 1: cia->prb = value; break;
-    case 2: cia->ddra = value; break;
-    case 3: cia->ddrb = value; break;
-    default: break;
+    case 0: {
+      if (index == 1) return cia1_port_a_value(m);
+      const u8 v = static_cast<u8>(c->pra | ~c->ddra);
+      if (index != 2) return v;
+      // No serial bus device is wired yet: the C64 sees its own CLK and DATA
+      // outputs, inverted by the bus drivers.
+      return static_cast<u8>((v & 0x3F) | ((v & 0x20) ? 0 : 0x80) | ((v & 0x10) ? 0 : 0x40));
+    }
+    case 1: {
+      const u8 v = index == 1 ? cia1_port_b_value(m) : static_cast<u8>(~c->ddrb | c->prb);
+      return cia_timer_outputs(c, v);
+    }
+    case 2: return c->ddra;
+    case 3: return c->ddrb;
+    case 4: return static_cast<u8>(c->ta_seen);
+    case 5: return static_cast<u8>(c->ta_seen >> 8);
+    case 6: return static_cast<u8>(c->tb_seen);
+    case 7: return static_cast<u8>(c->tb_seen >> 8);
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
+      const int i = (reg & 15) - 8;
+      if (!c->tod_latched) {
+        for (int k = 0; k < 4; k++) c->tod_latch[k] = c->tod[k];
+      }
+      if (i == 0) c->tod_latched = 0;
+      if (i == 3) c->tod_latched = 1;
+      return c->tod_latch[i];
+    }
+    case 12: return c->sdr;
+    case 13: return cia_icr_read(c);
+    case 14: return c->cra & 0xEF;
+    default: return c->crb & 0xEF;
+  }
+}
+
+void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
+  switch (reg & 15) {
+    case 0:
+    case 2:
+      if ((reg & 15) == 0) c->pra = value;
+      else c->ddra = value;
+      if (index == 1) cia1_lightpen_update(m);
+      break;
+    case 1:
+    case 3:
+      if ((reg & 15) == 1) c->prb = value;
+      else c->ddrb = value;
+      if (index == 1) cia1_lightpen_update(m);
+      break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: cia_latch_write(c, (reg & 15) >= 6, (reg & 1) != 0, value); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: cia_tod_write(c, (reg & 15) - 8, value); break;
+    case 12:
+      c->sdr = value;
+      if (c->cra & 0x40) c->sp_pipe |= SP_SDR_WRITTEN;
+      break;
+    case 13: cia_icr_write(c, value); break;
+    case 14:
+      if ((value ^ c->cra) & 0x40) cia_serial_direction(c, (value & 0x40) != 0);
+      if ((value & 1) && !(c->cra & 1)) c->pb6_toggle = 1;
+      if (value & 0x10) c->ta_load = 1;
+      c->cra = value & 0xEF;
+      break;
+    default:
+      if ((value & 1) && !(c->crb & 1)) c->pb7_toggle = 1;
+      if (value & 0x10) c->tb_load = 1;
+      c->crb = value & 0xEF;
+      break;
   }
 }
