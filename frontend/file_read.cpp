@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,13 +16,18 @@ std::optional<std::vector<u8>> frontend_read_file(const std::string& path) {
 
   std::ifstream f(path, std::ios::binary);
   if (!f) return std::nullopt;
-  // The file may have changed since it was measured: read at most one byte
-  // beyond the limit and judge by what was really read.
-  std::vector<u8> data(FILE_MAX_BYTES + 1);
-  f.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
-  const std::streamsize got = f.gcount();
-  if (f.bad() || got <= 0 || u64(got) > FILE_MAX_BYTES) return std::nullopt;
-  data.resize(size_t(got));
-  data.shrink_to_fit();
+  // The file may have changed since it was measured: keep reading while it
+  // fills the buffer, up to one byte beyond the limit, and judge by what was
+  // really read.
+  std::vector<u8> data(size_t(size) + 1);
+  size_t got = 0;
+  for (;;) {
+    f.read(reinterpret_cast<char*>(data.data() + got), std::streamsize(data.size() - got));
+    got += size_t(f.gcount());
+    if (f.bad() || got < data.size() || got > FILE_MAX_BYTES) break;
+    data.resize(std::min<size_t>(data.size() + 65536, FILE_MAX_BYTES + 1));
+  }
+  if (f.bad() || got == 0 || got > FILE_MAX_BYTES) return std::nullopt;
+  data.resize(got);
   return data;
 }
