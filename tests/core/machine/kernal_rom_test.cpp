@@ -47,15 +47,25 @@ TEST(KernalRom, BootsToReadyAndWaitsInTheEditorLoop) {
   EXPECT_LE(m->cycle - m->kernal_idle_cycle, 200u);
 }
 
-TEST(KernalRom, TheSixtyHertzInterruptRuns) {
-  auto m = test_machine_new();
-  ASSERT_TRUE(test_boot(m.get()));
-  const u32 jiffies = m->ram[0xA2] | (m->ram[0xA1] << 8);
-  for (int i = 0; i < 50; ++i) machine_run_frame(m.get());
-  const u32 later = m->ram[0xA2] | (m->ram[0xA1] << 8);
-  // 50 PAL frames are one second: 60 ticks of CIA 1 timer A.
-  EXPECT_GE(later - jiffies, 59u);
-  EXPECT_LE(later - jiffies, 61u);
+TEST(KernalRom, FindsTheVideoStandardAndRunsTheSixtyHertzInterrupt) {
+  struct Case {
+    u32 model;
+    int frames_per_second;
+    u8 pal_flag;
+  };
+  for (const Case& c : {Case{MODEL_PAL, 50, 1}, Case{MODEL_NTSC, 60, 0}, Case{MODEL_NTSC_OLD, 61, 0}}) {
+    SCOPED_TRACE(c.model);
+    auto m = test_machine_new();
+    machine_set_model(m.get(), c.model);
+    ASSERT_TRUE(test_boot(m.get()));
+    EXPECT_EQ(m->ram[0x02A6], c.pal_flag);
+    const u32 jiffies = m->ram[0xA2] | (m->ram[0xA1] << 8);
+    for (int i = 0; i < c.frames_per_second; ++i) machine_run_frame(m.get());
+    const u32 later = m->ram[0xA2] | (m->ram[0xA1] << 8);
+    // About one second: 60 ticks of CIA 1 timer A.
+    EXPECT_GE(later - jiffies, 59u);
+    EXPECT_LE(later - jiffies, 61u);
+  }
 }
 
 TEST(KernalRom, TypedKeysAppearOnTheScreen) {
