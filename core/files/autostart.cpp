@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/files/program.h"
+#include "core/machine/kernal.h"
 #include "core/machine/machine.h"
 
 namespace {
@@ -12,13 +13,6 @@ constexpr u16 KEYBUF_COUNT = 0x00C6; // characters waiting in it
 constexpr u16 KEYBUF_MAX = 0x0289;   // its length as the KERNAL sees it
 constexpr u8 PETSCII_RETURN = 13;
 constexpr u64 IDLE_WINDOW = 40000;   // cycles a wait-for-key sighting stays valid
-
-// The KERNAL's LOAD and SAVE dispatch bytes: present in every standard
-// KERNAL revision, absent from most replacements.
-bool kernal_standard(const Machine* m) {
-  const u8* k = m->kernal_rom;
-  return k[0x14A5] == 0x85 && k[0x14A6] == 0x93 && k[0x15ED] == 0xA5 && k[0x15EE] == 0xBA;
-}
 
 u32 ring_index(int i) { return static_cast<u32>(i) & (TYPE_RING_SIZE - 1); }
 
@@ -86,7 +80,7 @@ void autostart_frame(Machine* m) {
   // A KERNAL that is not the standard one may never pass the wait-for-key
   // loop at the usual address; after three seconds it is not waited for.
   const bool wait_for_idle =
-      kernal_standard(m) || m->cycle - m->reset_cycle <= 3ull * m->clock_hz;
+      kernal_is_standard(m) || m->cycle - m->reset_cycle <= 3ull * m->clock_hz;
   if (wait_for_idle && !idle) return;
   if (m->autostart_kind == AUTOSTART_NONE) feed_keyboard_buffer(m);
   else start_autostart(m);

@@ -12,7 +12,6 @@
 #include "frontend/messages.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
-#include "shell/headless/debug_cart.h"
 #include "shell/headless/options.h"
 #include "shell/headless/outputs.h"
 #ifdef VYN_HEADLESS_GLIB
@@ -114,8 +113,9 @@ void run_cycles_until(Run* r, u64 end, int* debug_value, bool* debug_hit) {
   Machine* m = r->m;
   while (m->cycle < end) {
     cpu_step(&m->cpu);
-    if (debug_cart_written(m, debug_value)) {
+    if (m->debug_cart_hit) {
       *debug_hit = true;
+      *debug_value = m->debug_cart_value;
       return;
     }
   }
@@ -162,7 +162,8 @@ int run(Run* r) {
       run_cycles_until(r, r->start_cycle + o.limit_cycles, &debug_value, &debug_hit);
     } else {
       machine_run_frame(m);
-      debug_hit = debug_cart_written(m, &debug_value);
+      debug_hit = m->debug_cart_hit != 0;
+      debug_value = m->debug_cart_value;
       if (!debug_hit) r->frames += 1;
     }
     drain_audio(r);
@@ -188,10 +189,6 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     std::fputs(headless_usage(), stdout);
     return EXIT_OK;
   }
-  if (o.debug_cart && !debug_cart_available<Machine>()) {
-    fail("--debug-cart is not available in this build");
-    return EXIT_USAGE;
-  }
 
   // No settings file unless one is named, so that runs are reproducible.
   SettingsStore store = memory_settings_store(memory);
@@ -215,7 +212,7 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     return EXIT_UNUSABLE;
   }
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
-  debug_cart_enable(m, o.debug_cart);
+  m->debug_cart = o.debug_cart ? 1 : 0;
 
   Run r{m, &o, {}, m->cycle, 0, o.has_type, std::chrono::steady_clock::now()};
   if (!o.audio.empty() && !wav_open(&r.wav, o.audio)) {

@@ -223,6 +223,27 @@ TEST_F(Headless, ScreenshotTextAndSoundOfABasicProgram) {
   EXPECT_NEAR(double(data / 2), expected, 2.0);
 }
 
+TEST_F(Headless, SettingsFileGivesRomFolderAndModelAndStaysUntouched) {
+  const fs::path ini = dir / "vyn.ini";
+  const std::string text = "[machine]\nntsc=1\n\n[roms]\ndir=" + ROMS + "\n";
+  write_file(ini, std::vector<u8>(text.begin(), text.end()));
+  // Frames after the first (which ends wherever the reset left the raster)
+  // take 263 x 65 cycles on NTSC and 312 x 63 on PAL.
+  auto frame_cycles = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--settings", ini.string(), "--bench", "--limit-frames"});
+    args.push_back("2");
+    const Result two = run(args);
+    args.back() = "5";
+    const Result five = run(args);
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_EQ(five.status, 0) << five.err;
+    return (double(cycles_from_bench(five.out)) - double(cycles_from_bench(two.out))) / 3;
+  };
+  EXPECT_NEAR(frame_cycles({}), 263 * 65, 10);
+  EXPECT_NEAR(frame_cycles({"--pal"}), 312 * 63, 10) << "the command line wins over the file";
+  EXPECT_EQ(slurp(ini), text);
+}
+
 TEST_F(Headless, RomFolderFollowsTheNameAndSizeRules) {
   // Any case of the prefixes; a chargen of the wrong size is passed over for "char".
   const fs::path roms = dir / "roms";
