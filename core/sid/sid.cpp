@@ -47,6 +47,7 @@ inline void pulse_update(SidVoice* v) { v->pulse_out = (v->acc >> 12) >= v->pw ?
 inline bool tri_no_saw(u8 w) { return (w & 1) && !(w & 2); }
 inline bool saw_no_tri(u8 w) { return (w & 2) && !(w & 1); }
 
+// Every waveform case; the common ones also have wave_output_fast.
 void wave_output(Sid* sid, int vi) {
   SidVoice* v = &sid->voice[vi];
   const u8 w = v->waveform;
@@ -97,6 +98,37 @@ void wave_output(Sid* sid, int vi) {
   pulse_update(v);
 }
 
+// Which cases the fast path covers: one waveform, or triangle and sawtooth
+// combinations without pulse-noise clash, noise write-back or (on the 6581)
+// a combined sawtooth pulling the accumulator.
+void wave_setup(Sid* sid, SidVoice* v) {
+  const u8 w = v->waveform;
+  const int model = sid->model & 1;
+  const bool saw_pull = model == SID_MODEL_6581 && (w & 2) && (w & 0xD);
+  v->wave_fast = w != 0 && w < 9 && (w & 0xC) != 0xC && !saw_pull;
+  v->wave_row = u8(model * 8 + (w & 7));
+  v->ring_on = v->ring && !(w & 2);
+}
+
+inline void wave_output_fast(Sid* sid, SidVoice* v, int src) {
+  u32 a = v->acc;
+  if (v->ring_on) a ^= 0x800000 & ~sid->voice[src].acc;
+  const u16 f = WAVE_TABLE[v->wave_row >> 3][v->wave_row & 7][(a >> 12) & 0xFFF];
+  const u8 w = v->waveform;
+  u16 mask = 0xFFF;
+  if (w & 8) mask = v->noise_out;
+  if (w & 4) mask = v->pulse_out;
+  const u16 out = f & mask;
+  v->wave_out = out;
+  if ((w & 3) && (sid->model & 1) == SID_MODEL_8580) {
+    v->osc3_out = mask & v->prev_table;
+    v->prev_table = f;
+  } else {
+    v->osc3_out = out;
+  }
+  pulse_update(v);
+}
+
 inline void exp_period_for_level(SidVoice* v) {
   switch (v->env_counter) {
     case 0xFF: v->exp_period = 1; break;
@@ -113,8 +145,8 @@ inline void exp_period_for_level(SidVoice* v) {
   }
 }
 
-inline void envelope_clock(SidVoice* v) {
-  v->env3 = v->env_counter;
+// The envelope cycle with one of its pipelines or a rate match pending.
+void envelope_pipelines(SidVoice* v) {
   if (v->state_pipeline) {
     --v->state_pipeline;
     if (v->env_next_state == SID_ENV_ATTACK) {
@@ -169,6 +201,21 @@ inline void envelope_clock(SidVoice* v) {
     v->rate_counter = v->rate_counter == 0x7FFF ? 1 : u16(v->rate_counter + 1);
 }
 
+inline void envelope_clock(SidVoice* v) {
+  v->env3 = v->env_counter;
+  if (v->state_pipeline | v->env_pipeline | v->exp_pipeline | v->rate_reset) {
+    envelope_pipelines(v);
+    return;
+  }
+  if (v->rate_counter == v->rate_period) {
+    v->rate_reset = 1;
+  } else {
+    // The 15-bit counter skips 0 when it wraps.
+    const u16 next = u16(v->rate_counter + 1);
+    v->rate_counter = next == 0x8000 ? 1 : next;
+  }
+}
+
 inline void oscillator_clock(SidVoice* v, const SidModelConst& mc) {
   if (v->test) {
     v->msb_rising = 0;
@@ -206,6 +253,7 @@ void control_write(Sid* sid, int vi, u8 value) {
   v->ring = (value >> 2) & 1;
   v->sync = (value >> 1) & 1;
   v->gate = value & 1;
+  wave_setup(sid, v);
   const u8 w = v->waveform;
 
   if (v->test && !t0) {
@@ -321,14 +369,22 @@ void sid_clock(Sid* sid) {
   oscillator_clock(&v[2], mc);
   // Hard sync: voice i resets voice i+1, unless voice i is itself being
   // synced by its own source in this very cycle.
-  for (int i = 0; i < 3; i++) {
-    const int d = i == 2 ? 0 : i + 1;
-    const int s = i == 0 ? 2 : i - 1;
-    if (v[i].msb_rising && v[d].sync && !(v[i].sync && v[s].msb_rising)) v[d].acc = 0;
+  if (v[0].msb_rising | v[1].msb_rising | v[2].msb_rising) {
+    for (int i = 0; i < 3; i++) {
+      const int d = i == 2 ? 0 : i + 1;
+      const int s = i == 0 ? 2 : i - 1;
+      if (v[i].msb_rising && v[d].sync && !(v[i].sync && v[s].msb_rising)) v[d].acc = 0;
+    }
   }
-  wave_output(sid, 0);
-  wave_output(sid, 1);
-  wave_output(sid, 2);
+  for (int i = 0; i < 3; i++) {
+    // A voice with no waveform and a settled output only compares its pulse.
+    if (v[i].wave_fast)
+      wave_output_fast(sid, &v[i], i == 0 ? 2 : i - 1);
+    else if (v[i].waveform | v[i].float_timer)
+      wave_output(sid, i);
+    else
+      pulse_update(&v[i]);
+  }
   sid_output_clock(sid);
   if (sid->bus_ttl && --sid->bus_ttl == 0) sid->bus_value = 0;
 }

@@ -28,6 +28,10 @@ struct SidVoice {
   u8 ring;
   u8 sync;
   u8 msb_rising;  // accumulator bit 23 rose in this cycle
+  // Derived from the control byte and the model when the control is written.
+  u8 wave_fast;  // the waveform needs none of the special cases
+  u8 wave_row;   // model x 8 + waveform bits 0-2
+  u8 ring_on;    // ring modulation applies (ring bit without sawtooth)
   // Noise generator.
   u8 noise_pipeline;
   u32 lfsr;  // 23 bits
@@ -72,6 +76,8 @@ struct Sid {
   float hp, bp, lp;
   float ext_lp;
   float ext_coef;
+  float vol_gain;  // (mode_vol AND 15) / 15
+  u8 chain_idle;   // output chain at rest: at volume 0 it stays at 0
   u32 clock_hz;
   // Host side (sample rate and everything derived from it) from sample_rate
   // to the end of the record: snapshots leave this part alone.

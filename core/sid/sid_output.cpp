@@ -89,6 +89,8 @@ void sid_output_reset(Sid* sid, u32 rate) {
   sid->ext_lp = 0.0f;
   for (int s = 0; s < 2; s++) sid->bq_s1[s] = sid->bq_s2[s] = 0.0;
   sid->dc_state = 0.0;
+  sid->vol_gain = 0.0f;
+  sid->chain_idle = 0;
   sid->ring.ring_write = 0;
   sid->ring.ring_read = 0;
   sid->sample_rate = rate;
@@ -101,18 +103,43 @@ void sid_output_write(Sid* sid, u8 reg, u8 value) {
     case 0x15: sid->cutoff = u16((sid->cutoff & 0x7F8) | (value & 7)); break;
     case 0x16: sid->cutoff = u16((sid->cutoff & 7) | (value << 3)); break;
     case 0x17: sid->res_filt = value; break;
-    default: sid->mode_vol = value; return;
+    default:
+      sid->mode_vol = value;
+      sid->vol_gain = float(value & 15) / 15.0f;
+      return;
   }
   sid_filter_update(sid);
 }
 
+namespace {
+
+// Decaying filter states would otherwise end in denormal numbers, which the
+// host FPU handles very slowly; values this small are far below one LSB.
+template <typename T>
+inline bool flush_tiny(T& x) {
+  if (x < T(1e-25) && x > T(-1e-25)) x = T(0);
+  return x == T(0);
+}
+
+}  // namespace
+
 void sid_output_emit(Sid* sid) {
   sid->phase -= sid->step;
+  flush_tiny(sid->lp);
+  flush_tiny(sid->bp);
+  flush_tiny(sid->hp);
+  bool rest = flush_tiny(sid->ext_lp);
+  for (int s = 0; s < 2; s++) {
+    rest &= flush_tiny(sid->bq_s1[s]);
+    rest &= flush_tiny(sid->bq_s2[s]);
+  }
+  sid->chain_idle = rest;
   const double avg = sid->sum / double(sid->sum_count ? sid->sum_count : 1);
   sid->sum = 0.0;
   sid->sum_count = 0;
   // First-order high-pass near 16 Hz: the mixer's DC never reaches the host.
   sid->dc_state += (avg - sid->dc_state) * sid->dc_coef;
+  flush_tiny(sid->dc_state);
   AudioRing& r = sid->ring;
   r.samples[r.ring_write & (AUDIO_RING_SIZE - 1)] = to_sample((avg - sid->dc_state) * 9000.0);
   r.ring_write++;

@@ -16,41 +16,50 @@ void sid_output_emit(Sid* sid);
 
 inline void sid_output_clock(Sid* sid) {
   const int model = sid->model & 1;
-  const int zero = SID_WAVE_ZERO[model];
-  constexpr float ENV_SCALE = 1.0f / 522240.0f;  // 2048 x 255
-  float filter_in = 0.0f, direct = 0.0f;
   const u8 route = sid->res_filt;
+  const u8 mode = sid->mode_vol;
+  float filter_in = 0.0f, direct = 0.0f;
   for (int i = 0; i < 3; i++) {
     const SidVoice& v = sid->voice[i];
-    const float out = float((int(WAVE_DAC[model][v.wave_out & 0xFFF]) - zero) *
-                            int(ENV_DAC[model][v.env_counter])) * ENV_SCALE;
+    const float out = WAVE_OUT[model][v.wave_out & 0xFFF] * ENV_GAIN[model][v.env_counter];
     if (route & (1 << i))
       filter_in += out;
-    else if (i != 2 || !(sid->mode_vol & 0x80))
+    else if (i != 2 || !(mode & 0x80))
       direct += out;
   }
-  sid->lp += sid->w0 * sid->bp;
-  sid->hp = filter_in - sid->lp - sid->q_inv * sid->bp;
-  sid->bp += sid->w0 * sid->hp;
   float filtered = 0.0f;
-  if (sid->mode_vol & 0x10) filtered += sid->lp;
-  if (sid->mode_vol & 0x20) filtered += sid->bp;
-  if (sid->mode_vol & 0x40) filtered += sid->hp;
-  const float mix = (filtered + direct + SID_MIXER_DC[model]) * float(sid->mode_vol & 15) *
-                    (1.0f / 15.0f);
-  sid->ext_lp += sid->ext_coef * (mix - sid->ext_lp);
-
-  // Two identical second-order low-pass sections at the cycle rate.
-  double x = sid->ext_lp;
-  for (int s = 0; s < 2; s++) {
-    const double bx = sid->b0 * x;
-    const double y = sid->bq_s1[s] + bx;
-    sid->bq_s1[s] = 2.0 * bx - sid->a1 * y + sid->bq_s2[s];
-    sid->bq_s2[s] = bx - sid->a2 * y;
-    x = y;
+  float lp = sid->lp, bp = sid->bp, hp = sid->hp;
+  // With nothing routed in and the integrators at rest the filter stays at 0.
+  if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
+    lp += sid->w0 * bp;
+    hp = filter_in - lp - sid->q_inv * bp;
+    bp += sid->w0 * hp;
+    sid->lp = lp;
+    sid->bp = bp;
+    sid->hp = hp;
+    if (mode & 0x10) filtered += lp;
+    if (mode & 0x20) filtered += bp;
+    if (mode & 0x40) filtered += hp;
   }
-  sid->sum += x;
   sid->sum_count++;
   sid->phase += 0x10000;
+  // At volume 0 with the output chain at rest every stage below stays at 0.
+  if ((mode & 15) || !sid->chain_idle) {
+    sid->chain_idle = 0;
+    const float mix = (filtered + direct + SID_MIXER_DC[model]) * sid->vol_gain;
+    float ext = sid->ext_lp;
+    ext += sid->ext_coef * (mix - ext);
+    sid->ext_lp = ext;
+    // Two identical second-order low-pass sections at the cycle rate.
+    double x = ext;
+    for (int s = 0; s < 2; s++) {
+      const double bx = sid->b0 * x;
+      const double y = sid->bq_s1[s] + bx;
+      sid->bq_s1[s] = 2.0 * bx - sid->a1 * y + sid->bq_s2[s];
+      sid->bq_s2[s] = bx - sid->a2 * y;
+      x = y;
+    }
+    sid->sum += x;
+  }
   if (sid->phase >= sid->step) sid_output_emit(sid);
 }

@@ -8,6 +8,8 @@
 u16 WAVE_TABLE[2][8][4096];
 u16 WAVE_DAC[2][4096];
 u16 ENV_DAC[2][256];
+float WAVE_OUT[2][4096];
+float ENV_GAIN[2][256];
 
 namespace {
 
@@ -124,6 +126,9 @@ void sid_build_tables() {
       double leak = is8580 ? 0.0035 : 0.0075;
       sid_build_dac(WAVE_DAC[model], 12, r2, is8580, leak);
       sid_build_dac(ENV_DAC[model], 8, r2, is8580, leak);
+      const int zero = is8580 ? 2528 : 896;
+      for (int i = 0; i < 4096; i++) WAVE_OUT[model][i] = float(WAVE_DAC[model][i] - zero);
+      for (int i = 0; i < 256; i++) ENV_GAIN[model][i] = float(ENV_DAC[model][i]) / 522240.0f;
     }
   });
 }

@@ -6,3 +6,7 @@
 extern u16 WAVE_TABLE[2][8][4096];
 extern u16 WAVE_DAC[2][4096];
 extern u16 ENV_DAC[2][256];
+// The same DACs as the voice path uses them: the waveform DAC less its
+// silent level, and the envelope DAC scaled by 1 / (2048 x 255).
+extern float WAVE_OUT[2][4096];
+extern float ENV_GAIN[2][256];
