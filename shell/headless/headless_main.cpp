@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/files/autostart.h"
+#include "core/cia/keyboard.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
@@ -107,8 +108,10 @@ void drain_audio(Run* r) {
 }
 
 // Runs the last stretch before the cycle limit instruction by instruction,
-// so that the limit is met to the instruction. Only used when the stretch
-// is well inside one frame, where the frame loop's per-frame steps are not due.
+// so that the limit is met to the instruction. The stretch is shorter than a
+// frame but may still cross a frame end (the first frame after a reset is
+// short); there the frame loop's per-frame steps run as machine_run_frame
+// runs them.
 void run_cycles_until(Run* r, u64 end, int* debug_value, bool* debug_hit) {
   Machine* m = r->m;
   while (m->cycle < end) {
@@ -117,6 +120,14 @@ void run_cycles_until(Run* r, u64 end, int* debug_value, bool* debug_hit) {
       *debug_hit = true;
       *debug_value = m->debug_cart_value;
       return;
+    }
+    if (m->frame_ready) {
+      m->frame_ready = 0;
+      autostart_frame(m);
+      ++m->frame_count;
+      keyq_process(m);
+      r->frames += 1;
+      if (r->o->limit_frames && r->frames >= r->o->limit_frames) return;
     }
   }
 }
@@ -151,14 +162,13 @@ int finish(Run* r, int status) {
 int run(Run* r) {
   Machine* m = r->m;
   const HeadlessOptions& o = *r->o;
-  const u64 margin = 128; // longest CPU stall plus one instruction
   for (;;) {
     if (o.limit_frames && r->frames >= o.limit_frames) return EXIT_OK;
     const u64 ran = m->cycle - r->start_cycle;
     if (o.limit_cycles && ran >= o.limit_cycles) return EXIT_CYCLE_LIMIT;
     int debug_value = 0;
     bool debug_hit = false;
-    if (o.limit_cycles && o.limit_cycles - ran + margin < frame_cycles(m)) {
+    if (o.limit_cycles && o.limit_cycles - ran < frame_cycles(m)) {
       run_cycles_until(r, r->start_cycle + o.limit_cycles, &debug_value, &debug_hit);
     } else {
       machine_run_frame(m);
