@@ -1,0 +1,31 @@
+; Shows the last key read through the KERNAL: border colour = its low
+; nibble, background colour = its high nibble, on an empty screen.
+.segment "LOADADDR"
+        .word $0801
+.segment "CODE"
+        .word basend, 10        ; 10 SYS 2061
+        .byte $9E, "2061", 0
+basend: .word 0
+start:  ldx #0
+        lda #$20
+clear:  sta $0400,x
+        sta $0500,x
+        sta $0600,x
+        sta $06E8,x
+        inx
+        bne clear
+        lda #0
+        sta $D020
+        sta $D021
+wait:   jsr $FFE4               ; GETIN
+        beq wait
+        pha
+        and #$0F
+        sta $D020
+        pla
+        lsr
+        lsr
+        lsr
+        lsr
+        sta $D021
+        jmp wait

@@ -1,0 +1,414 @@
+// The vyn program itself, started as a user would: on a private X server,
+// typed at with xdotool, photographed with ImageMagick's import, heard
+// through a PulseAudio daemon with a null sink.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/files/open_file.h"
+#include "core/machine/machine.h"
+#include "tests/shell/linux/xvfb.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string VYN = std::string(VYN_BINARY_DIR) + "/shell/linux/vyn";
+const std::string PROGRAMS = std::string(VYN_BINARY_DIR) + "/tests/shell/linux";
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Starts argv[0] with extra environment entries; output goes to log.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& log) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : env) putenv(strdup(e.c_str()));
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd >= 0) {
+    dup2(fd, 1);
+    dup2(fd, 2);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// SIGTERM, then SIGKILL if it has not ended within three seconds.
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 300; i++) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    sleep_ms(10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<u32> px;  // 0x00RRGGBB
+  u32 at(int x, int y) const { return px[(size_t)y * w + x]; }
+};
+
+std::optional<Image> screenshot(const std::string& window) {
+  const std::string ppm = capture("import -window " + window + " -depth 8 ppm:- 2>/dev/null");
+  int w = 0, h = 0, maxval = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255)
+    return std::nullopt;
+  used++;  // the single blank after the header
+  if (ppm.size() < (size_t)used + (size_t)w * h * 3) return std::nullopt;
+  Image img;
+  img.w = w;
+  img.h = h;
+  img.px.resize((size_t)w * h);
+  const u8* p = reinterpret_cast<const u8*>(ppm.data()) + used;
+  for (size_t i = 0; i < img.px.size(); i++, p += 3) img.px[i] = (u32)p[0] << 16 | p[1] << 8 | p[2];
+  return img;
+}
+
+// The picture area at twice the size: one sample per Framebuffer pixel.
+std::optional<Image> machine_picture(const std::string& window) {
+  auto shot = screenshot(window);
+  if (!shot || shot->w != 2 * FB_WIDTH || shot->h != 2 * FB_HEIGHT) return std::nullopt;
+  Image img;
+  img.w = FB_WIDTH;
+  img.h = FB_HEIGHT;
+  img.px.resize((size_t)FB_WIDTH * FB_HEIGHT);
+  for (int y = 0; y < FB_HEIGHT; y++)
+    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, 2 * y);
+  return img;
+}
+
+// The same program run by the core in this process, for reference.
+std::unique_ptr<Machine> reference_run(const std::string& prg, int frames) {
+  auto m = test_machine_new();
+  std::vector<u8> bytes = test_read_file(prg);
+  EXPECT_EQ(machine_open_file(m.get(), prg.c_str(), bytes.data(), bytes.size(), true), 0);
+  for (int i = 0; i < frames; i++) machine_run_frame(m.get());
+  return m;
+}
+
+int palette_index(const Machine* m, u32 rgb) {
+  for (int i = 0; i < 16; i++)
+    if ((m->palette[i] & 0xFFFFFF) == rgb) return i;
+  return -1;
+}
+
+class VynProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(VYN)) << VYN;
+    ASSERT_TRUE(x_.start());
+    char tmpl[] = "/tmp/vyn-program-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/config/VYN");
+    std::ofstream(dir_ + "/config/VYN/vyn.ini") << "[roms]\ndir=" << VYN_TEST_ROM_DIR << "\n";
+    env_ = {"XDG_CONFIG_HOME=" + dir_ + "/config", "HOME=" + dir_,
+            "VYN_JOYSTICK_PREFIX=" + dir_ + "/js", "NO_AT_BRIDGE=1"};
+  }
+  void TearDown() override {
+    stop(vyn_);
+    if (HasFailure()) std::fprintf(stderr, "vyn log:\n%s\n", capture("cat " + dir_ + "/vyn.log").c_str());
+    fs::remove_all(dir_);
+  }
+  void start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv = {VYN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> e = env_;
+    e.insert(e.end(), env.begin(), env.end());
+    vyn_ = spawn(argv, e, dir_ + "/vyn.log");
+  }
+  // The visible window whose title is exactly title, waiting up to 10 s.
+  std::string window(const std::string& title) {
+    for (int i = 0; i < 100; i++) {
+      std::string id = capture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+      if (!id.empty()) return id.substr(0, id.find('\n'));
+      sleep_ms(100);
+    }
+    return "";
+  }
+  void silent() { env_.push_back("VYN_PULSE_LIBRARY=" + dir_ + "/no-libpulse-simple.so.0"); }
+
+  XvfbServer x_;
+  std::string dir_;
+  std::vector<std::string> env_;
+  pid_t vyn_ = -1;
+};
+
+TEST_F(VynProgram, TheTitleNamesTheOpenedFile) {
+  silent();
+  start({PROGRAMS + "/tone_picture.prg"});
+  EXPECT_NE(window("VYN - Commodore 64 - tone_picture.prg"), "");
+  stop(vyn_);
+  vyn_ = -1;
+  start({});
+  EXPECT_NE(window("VYN - Commodore 64"), "");
+}
+
+TEST_F(VynProgram, ThePictureIsTheFramebufferAtTwiceItsSize) {
+  silent();
+  const std::string prg = PROGRAMS + "/tone_picture.prg";
+  auto ref = reference_run(prg, 300);
+  start({prg});
+  const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
+  ASSERT_NE(w, "");
+  int wrong = -1;
+  for (int i = 0; i < 60 && wrong != 0; i++) {
+    sleep_ms(250);
+    auto pic = machine_picture(w);
+    if (!pic) continue;
+    wrong = 0;
+    for (size_t p = 0; p < pic->px.size(); p++)
+      if (pic->px[p] != (ref->framebuffer[p] & 0xFFFFFF)) wrong++;
+  }
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the core's own picture";
+}
+
+TEST_F(VynProgram, TypedKeysReachTheMachine) {
+  silent();
+  const std::string prg = PROGRAMS + "/keys_border.prg";
+  auto ref = reference_run(prg, 1);
+  start({prg});
+  const std::string w = window("VYN - Commodore 64 - keys_border.prg");
+  ASSERT_NE(w, "");
+  capture("xdotool windowfocus --sync " + w + " 2>/dev/null");
+  // The key a program reads: border = low nibble, background = high nibble.
+  auto last_key = [&]() -> int {
+    auto pic = machine_picture(w);
+    if (!pic) return -1;
+    const int lo = palette_index(ref.get(), pic->at(4, 4));
+    const int hi = palette_index(ref.get(), pic->at(FB_WIDTH / 2, FB_HEIGHT / 2));
+    return lo < 0 || hi < 0 ? -1 : hi << 4 | lo;
+  };
+  auto wait_for = [&](int code) {
+    int seen = -1;
+    for (int i = 0; i < 40 && seen != code; i++) {
+      sleep_ms(100);
+      seen = last_key();
+    }
+    return seen;
+  };
+  ASSERT_EQ(wait_for(0x00), 0x00) << "the program did not start";
+  struct {
+    const char* keys;
+    int code;
+  } cases[] = {
+      {"a", 0x41},       {"shift+a", 0xC1}, {"Return", 0x0D}, {"2", 0x32},
+      {"F1", 0x85},      {"F2", 0x89},      {"Up", 0x91},     {"Down", 0x11},
+      {"Escape", 0x03},  {"Home", 0x13},    {"BackSpace", 0x14},
+  };
+  for (auto& c : cases) {
+    capture(std::string("xdotool key ") + c.keys + " 2>/dev/null");
+    EXPECT_EQ(wait_for(c.code), c.code) << c.keys;
+  }
+}
+
+// The 24-bit frame count the frame counter shows, or -1 when unreadable.
+struct CounterReader {
+  int x0 = -1, y0 = -1;
+  u32 white = 0, red = 0;
+
+  // The cells' place comes from the core's own picture of the program.
+  explicit CounterReader(const Machine* m) {
+    white = m->palette[1] & 0xFFFFFF;
+    red = m->palette[2] & 0xFFFFFF;
+    const u32 border = m->palette[11] & 0xFFFFFF;
+    for (int y = 0; y < FB_HEIGHT && y0 < 0; y++)
+      for (int x = 0; x < FB_WIDTH; x++)
+        if ((m->framebuffer[y * FB_WIDTH + x] & 0xFFFFFF) != border) {
+          x0 = x;
+          y0 = y;
+          break;
+        }
+  }
+  long read(const Image& pic) const {
+    if (x0 < 0 || x0 + 24 * 8 > pic.w) return -1;
+    long v = 0;
+    for (int k = 0; k < 24; k++) {
+      const u32 c = pic.at(x0 + 8 * k + 4, y0 + 4);
+      if (c == white)
+        v |= 1L << k;
+      else if (c != red)
+        return -1;
+    }
+    return v;
+  }
+};
+
+// Frames per second the running program shows over a few seconds.
+double measure_frame_rate(const std::string& w, const CounterReader& counter) {
+  auto sample = [&](Clock::time_point* t) -> long {
+    for (int i = 0; i < 50; i++) {
+      *t = Clock::now();
+      auto pic = machine_picture(w);
+      const long v = pic ? counter.read(*pic) : -1;
+      if (v >= 0) return v;
+      sleep_ms(100);
+    }
+    return -1;
+  };
+  Clock::time_point t1, t2;
+  const long c1 = sample(&t1);
+  sleep_ms(5000);
+  const long c2 = sample(&t2);
+  if (c1 < 0 || c2 < 0) return -1;
+  return (c2 - c1) / std::chrono::duration<double>(t2 - t1).count();
+}
+
+constexpr double PAL_FRAME_RATE = 50.124542124542124;
+
+TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
+  silent();
+  const std::string prg = PROGRAMS + "/frame_counter.prg";
+  auto ref = reference_run(prg, 200);
+  CounterReader counter(ref.get());
+  ASSERT_GE(counter.x0, 0);
+  Image ref_pic{FB_WIDTH, FB_HEIGHT, {}};
+  for (u32 p : ref->framebuffer) ref_pic.px.push_back(p & 0xFFFFFF);
+  ASSERT_GT(counter.read(ref_pic), 0) << "the counter cannot be read in the core's picture";
+
+  start({prg});
+  const std::string w = window("VYN - Commodore 64 - frame_counter.prg");
+  ASSERT_NE(w, "");
+  const double rate = measure_frame_rate(w, counter);
+  std::printf("clock-paced frame rate: %.2f Hz\n", rate);
+  EXPECT_NEAR(rate, PAL_FRAME_RATE, PAL_FRAME_RATE * 0.05);
+  EXPECT_EQ(capture("cat /proc/" + std::to_string(vyn_) + "/task/*/comm").find("vyn-audio"),
+            std::string::npos)
+      << "no sound thread without the library";
+}
+
+// A PulseAudio daemon of its own with one null sink named "test".
+class VynSound : public VynProgram {
+ protected:
+  void SetUp() override {
+    VynProgram::SetUp();
+    runtime_ = dir_ + "/runtime";
+    fs::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    env_.push_back("XDG_RUNTIME_DIR=" + runtime_);
+    pid_t pa = spawn({"pulseaudio", "--daemonize=yes", "-n", "--exit-idle-time=-1",
+                      "--system=false", "--load=module-native-protocol-unix",
+                      "--load=module-null-sink sink_name=test rate=44100 channels=1",
+                      "--log-target=file:" + runtime_ + "/pa.log"},
+                     env_, dir_ + "/pa-start.log");
+    waitpid(pa, nullptr, 0);
+    for (int i = 0; i < 100 && !fs::exists(runtime_ + "/pulse/native"); i++) sleep_ms(50);
+    ASSERT_TRUE(fs::exists(runtime_ + "/pulse/native")) << "PulseAudio did not start";
+  }
+  void TearDown() override {
+    stop(recorder_);
+    std::ifstream pidfile(runtime_ + "/pulse/pid");
+    pid_t pid = 0;
+    if (pidfile >> pid && pid > 0) {
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 100 && kill(pid, 0) == 0; i++) sleep_ms(20);
+    }
+    VynProgram::TearDown();
+  }
+  void record() {
+    recorder_ = spawn({"sh", "-c",
+                       "exec parec -d test.monitor --format=s16le --rate=44100 --channels=1 > " +
+                           dir_ + "/rec.raw"},
+                      env_, dir_ + "/parec.log");
+  }
+  std::vector<i16> recording() {
+    stop(recorder_);
+    recorder_ = -1;
+    std::ifstream f(dir_ + "/rec.raw", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<i16> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }
+  std::string runtime_;
+  pid_t recorder_ = -1;
+};
+
+TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
+  record();
+  start({PROGRAMS + "/tone_picture.prg"});
+  ASSERT_NE(window("VYN - Commodore 64 - tone_picture.prg"), "");
+  sleep_ms(4000);
+  EXPECT_NE(capture("cat /proc/" + std::to_string(vyn_) + "/task/*/comm").find("vyn-audio"),
+            std::string::npos);
+  std::vector<i16> s = recording();
+  ASSERT_GT(s.size(), 44100u * 2) << "too little was recorded";
+  // The last two seconds: the tone is steady there.
+  std::vector<double> tail(s.end() - 44100 * 2, s.end());
+  double mean = 0;
+  for (double v : tail) mean += v;
+  mean /= tail.size();
+  double power = 0;
+  for (double& v : tail) {
+    v -= mean;
+    power += v * v;
+  }
+  const double rms = std::sqrt(power / tail.size());
+  ASSERT_GT(rms, 500.0) << "no tone was heard";
+  // Rising zero crossings with a little hysteresis.
+  int crossings = 0;
+  bool low = tail[0] < 0;
+  const double h = rms / 4;
+  for (double v : tail) {
+    if (low && v > h) {
+      crossings++;
+      low = false;
+    } else if (!low && v < -h) {
+      low = true;
+    }
+  }
+  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", crossings / 2.0, rms);
+  EXPECT_NEAR(crossings / 2.0, 1000.0, 20.0) << "Hz";
+}
+
+TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
+  const std::string prg = PROGRAMS + "/frame_counter.prg";
+  auto ref = reference_run(prg, 200);
+  CounterReader counter(ref.get());
+  ASSERT_GE(counter.x0, 0);
+  start({prg});
+  const std::string w = window("VYN - Commodore 64 - frame_counter.prg");
+  ASSERT_NE(w, "");
+  EXPECT_NE(capture("cat /proc/" + std::to_string(vyn_) + "/task/*/comm").find("vyn-audio"),
+            std::string::npos);
+  const double rate = measure_frame_rate(w, counter);
+  std::printf("sound-paced frame rate: %.2f Hz\n", rate);
+  EXPECT_NEAR(rate, PAL_FRAME_RATE, PAL_FRAME_RATE * 0.05);
+}
+
+}  // namespace
