@@ -1,12 +1,7 @@
 ; Counts frames and shows the count: 24 solid cells in the top text row, bit
 ; 0 on the left, white for a set bit and red for a clear one, on a blue
 ; background inside a dark grey border. Interrupts stay off.
-.segment "LOADADDR"
-        .word $0801
-.segment "CODE"
-        .word basend, 10        ; 10 SYS 2061
-        .byte $9E, "2061", 0
-basend: .word 0
+.include "sys2061.inc"
 count   = $FB                   ; 3 bytes, low first ($FB-$FD)
 start:  sei
         lda #11

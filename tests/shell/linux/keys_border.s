@@ -1,11 +1,6 @@
 ; Shows the last key read through the KERNAL: border colour = its low
 ; nibble, background colour = its high nibble, on an empty screen.
-.segment "LOADADDR"
-        .word $0801
-.segment "CODE"
-        .word basend, 10        ; 10 SYS 2061
-        .byte $9E, "2061", 0
-basend: .word 0
+.include "sys2061.inc"
 start:  ldx #0
         lda #$20
 clear:  sta $0400,x

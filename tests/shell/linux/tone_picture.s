@@ -1,12 +1,7 @@
 ; A still picture and a steady tone: border and background colours, every
 ; character code in its own colour on screen, and SID voice 1 holding a
 ; 1000 Hz triangle at full volume. Interrupts stay off, so nothing moves.
-.segment "LOADADDR"
-        .word $0801
-.segment "CODE"
-        .word basend, 10        ; 10 SYS 2061
-        .byte $9E, "2061", 0
-basend: .word 0
+.include "sys2061.inc"
 start:  sei
         lda #2
         sta $D020
