@@ -272,6 +272,16 @@ TEST_F(Headless, UnusableFilesEndWithStatusThree) {
   }
 }
 
+TEST_F(Headless, OutputThatCannotBeWrittenEndsWithStatusThree) {
+  const std::string nowhere = (dir / "missing-folder" / "x").string();
+  for (const char* opt : {"--exit-screenshot", "--audio"}) {
+    SCOPED_TRACE(opt);
+    const Result r = run({"--roms", ROMS, "--limit-frames", "2", opt, nowhere});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Headless, WrongUsageEndsWithStatusTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--frobnicate"},
