@@ -10,6 +10,8 @@
 
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
+#include "frontend/input.h"
+#include "frontend/messages.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
 #include "shell/linux/linux_shell.h"
@@ -19,6 +21,7 @@
 namespace {
 
 XvfbServer* g_x;
+SettingsStore* g_store;
 
 class DisplayEnvironment : public ::testing::Environment {
  public:
@@ -28,6 +31,7 @@ class DisplayEnvironment : public ::testing::Environment {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display " << g_x->display;
     MemorySettings* ms = memory_settings_new();
     static SettingsStore store = memory_settings_store(ms);
+    g_store = &store;
     frontend_init(&store, FrontEndPaths{});
     Machine* m = frontend_machine();
     machine_init(m, 44100);
@@ -220,6 +224,126 @@ TEST(Drop, TheFirstDroppedFileIsOpenedAndNamesTheWindow) {
   linux_open_dropped_uris(remote);
   settle();
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(linux_shell()->window)), "before");
+}
+
+// Hands a key to the window's own handlers, as the X server would.
+gboolean send_key(GtkWidget* w, GdkEventType type, guint keyval, guint16 code, guint state = 0) {
+  GdkEvent* ev = gdk_event_new(type);
+  ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
+  ev->key.keyval = keyval;
+  ev->key.hardware_keycode = code;
+  ev->key.state = state;
+  ev->key.time = GDK_CURRENT_TIME;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  gdk_event_set_device(ev, gdk_seat_get_keyboard(seat));
+  const gboolean handled = gtk_widget_event(w, ev);
+  gdk_event_free(ev);
+  return handled;
+}
+
+struct CaptureKey {
+  guint keyval;
+  guint16 code;
+  int tries;
+  std::string text;
+};
+
+GtkWidget* open_dialog() {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+gboolean press_in_capture_dialog(gpointer data) {
+  auto* c = static_cast<CaptureKey*>(data);
+  GtkWidget* d = open_dialog();
+  if (!d) {
+    // Never leave the test hanging in a dialog that did not show.
+    return ++c->tries < 200 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  }
+  GtkWidget* label = nullptr;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(d))));
+  for (GList* l = kids; l; l = l->next)
+    if (GTK_IS_LABEL(l->data)) label = GTK_WIDGET(l->data);
+  g_list_free(kids);
+  c->text = std::string(gtk_window_get_title(GTK_WINDOW(d))) + "|" +
+            (label ? gtk_label_get_text(GTK_LABEL(label)) : "");
+  send_key(d, GDK_KEY_PRESS, c->keyval, c->code);
+  return G_SOURCE_REMOVE;
+}
+
+TEST(KeyCapture, EscCancelsAndEveryOtherKeyGivesItsHardwareCode) {
+  struct {
+    guint keyval;
+    guint16 code;
+    int result;
+  } cases[] = {{GDK_KEY_Escape, 9, 0},
+               {GDK_KEY_a, 38, 38},
+               {GDK_KEY_Shift_L, 50, 50},
+               {GDK_KEY_Control_R, 105, 105}};
+  for (auto& k : cases) {
+    CaptureKey c{k.keyval, k.code, 0, ""};
+    g_timeout_add(10, press_in_capture_dialog, &c);
+    EXPECT_EQ(shell_capture_key("RESTORE"), k.result) << k.code;
+    EXPECT_EQ(c.text, "VYN|" + message_with_text(47, "RESTORE"));
+  }
+}
+
+TEST(WindowEvents, KeysGoThroughTheInputRules) {
+  GtkWidget* w = linux_shell()->window;
+  FrontEnd* fe = frontend();
+  Machine* m = frontend_machine();
+  fe->keyboard_joystick = false;
+  frontend_release_all_input();
+  EXPECT_TRUE(send_key(w, GDK_KEY_PRESS, GDK_KEY_KP_Up, 80));
+  EXPECT_EQ(fe->joy_bits, JOY_UP);
+  EXPECT_TRUE(send_key(w, GDK_KEY_RELEASE, GDK_KEY_KP_Up, 80));
+  EXPECT_EQ(fe->joy_bits, 0);
+
+  EXPECT_TRUE(send_key(w, GDK_KEY_PRESS, GDK_KEY_a, 38));
+  EXPECT_TRUE(fe->key_down[38]);
+  EXPECT_TRUE(m->key_slots[38].pressed);
+  EXPECT_EQ(m->key_slots[38].pos, 10);
+  send_key(w, GDK_KEY_RELEASE, GDK_KEY_a, 38);
+  EXPECT_FALSE(fe->key_down[38]);
+
+  EXPECT_FALSE(send_key(w, GDK_KEY_PRESS, GDK_KEY_f, 41, GDK_MOD1_MASK))
+      << "Alt with a letter is left to the menus";
+}
+
+TEST(WindowEvents, LosingTheFocusReleasesEverything) {
+  GtkWidget* w = linux_shell()->window;
+  FrontEnd* fe = frontend();
+  send_key(w, GDK_KEY_PRESS, GDK_KEY_KP_Home, 79);
+  send_key(w, GDK_KEY_PRESS, GDK_KEY_b, 56);
+  ASSERT_EQ(fe->joy_bits, JOY_UP | JOY_LEFT);
+  GdkEvent* ev = gdk_event_new(GDK_FOCUS_CHANGE);
+  ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
+  ev->focus_change.in = FALSE;
+  gtk_widget_event(w, ev);
+  gdk_event_free(ev);
+  EXPECT_EQ(fe->joy_bits, 0);
+  EXPECT_FALSE(fe->key_down[56]);
+  EXPECT_FALSE(frontend_machine()->key_slots[56].pressed);
+}
+
+TEST(WindowEvents, TheWindowManagerLeavingFullScreenIsRecorded) {
+  GtkWidget* w = linux_shell()->window;
+  FrontEnd* fe = frontend();
+  fe->fullscreen = true;
+  settings_put_string(g_store, "window", "fullscreen", "1");
+  GdkEvent* ev = gdk_event_new(GDK_WINDOW_STATE);
+  ev->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
+  ev->window_state.changed_mask = GDK_WINDOW_STATE_FULLSCREEN;
+  ev->window_state.new_window_state = GdkWindowState(0);
+  gtk_widget_event(w, ev);
+  gdk_event_free(ev);
+  EXPECT_FALSE(fe->fullscreen);
+  EXPECT_EQ(settings_get_string(g_store, "window", "fullscreen").value_or(""), "0");
 }
 
 }  // namespace
