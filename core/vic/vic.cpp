@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "core/machine/machine.h"
-
-// The byte on the CPU's data bus in this cycle (no side effects); a bad line
-// forced in mid-line catches it as the colour of its first c-accesses.
-u8 cpu_bus_peek(Machine* m);
+#include "core/machine/memory.h"
 
 const VicModelInfo VIC_MODEL_TABLE[VIC_MODELS] = {
     {63, 312, 15, 272, 0, 0, {58, 60, 62, 1, 3, 5, 7, 9}, 55, 56, 58, 985248,
@@ -25,6 +22,7 @@ i8 SPRITE_SACCESS2[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u8 SPRITE_BA[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 
 static int wrap_cycle(int c, int n) {
   while (c < 1) c += n;
@@ -66,6 +64,25 @@ void vic_build_tables() {
         x = (412 + 8 * j) & 0x1F8;
       }
       VIC_XPOS[m][c] = static_cast<u16>(x);
+    }
+    for (int c = 1; c <= n; c++) {
+      u16 f = 0;
+      if (SPRITE_PACCESS[m][c] >= 0) f |= VCF_PACCESS;
+      if (SPRITE_SACCESS2[m][c] >= 0) f |= VCF_SACCESS2;
+      if (c >= 16 && c <= 55) f |= VCF_GFX;
+      if (c >= 11 && c <= 15) f |= VCF_REFRESH;
+      if (c == 17 || c == 18 || c == 56 || c == 57) f |= VCF_HBORDER;
+      if (c == 1 || c == 2) f |= VCF_LINE;
+      if (c == 16 || c == t.dma_check_a || c == t.dma_check_b || c == 56 || c == t.display_check)
+        f |= VCF_DMACTL;
+      if (c == 14 || c == 58) f |= VCF_ROWCTL;
+      if (c >= 12 && c <= 54) f |= VCF_BA_BAD;
+      if (c >= 15 && c <= 54) f |= VCF_CACCESS;
+      if (c >= 15 && c <= 62) f |= VCF_OUTPUT;
+      const int prev = c == 1 ? n : c - 1;
+      if (SPRITE_PACCESS[m][prev] >= 0 || SPRITE_SACCESS2[m][prev] >= 0 || prev == t.display_check)
+        f |= VCF_SEQ_EVENT;
+      VIC_CYCLE_FLAGS[m][c] = f;
     }
   }
 }
@@ -114,6 +131,8 @@ u16 vic_gfx_address(Machine* m, u8 d011) {
   return a;
 }
 
+static inline void update_out_row(VicII& v, const VicModelInfo& t);
+
 static inline void irq_update(VicII& v) { v.irq_out = (v.irq_flags & v.irq_enable) ? 1 : 0; }
 
 void vic_reset(Machine* m) {
@@ -128,7 +147,11 @@ void vic_reset(Machine* m) {
   v.vborder = v.main_border = v.vborder_gate = 1;
   v.ba_countdown = 4;
   for (int k = 0; k < 8; k++) v.yexp_ff[k] = 1;
-  for (int i = 0; i < 48; i++) v.colour_map[i] = static_cast<u8>(i & 15);
+  for (int i = 0; i < 48; i++) {
+    v.colour_map[i] = static_cast<u8>(i & 15);
+    v.colour_argb[i] = m->palette[i & 15];
+  }
+  update_out_row(v, VIC_MODEL_TABLE[v.model]);
   const u32 black = m->palette[0];
   for (u32& px : m->framebuffer) px = black;
 }
@@ -230,19 +253,148 @@ static void sprite_phase2(Machine* m, VicII& v, int k, int shift) {
   v.dma_data[k] = (v.dma_data[k] & ~(0xFFu << shift)) | (static_cast<u32>(b) << shift);
 }
 
+static inline void update_out_row(VicII& v, const VicModelInfo& t) {
+  int row = v.raster - t.first_shown;
+  if (row < 0) row += t.lines;
+  v.out_row = row < t.lines_shown ? row + t.first_row : -1;
+}
+
+// Raster compare, vertical border, DEN in line $30 and the bad line
+// condition depend only on the raster line and $11/$12; they are evaluated
+// when one of those changes.
+static void line_state(VicII& v, u8 d011) {
+  v.line_dirty = 0;
+  if (v.raster == v.raster_compare) {
+    if (!v.raster_match) {
+      v.raster_match = 1;
+      v.irq_flags |= 1;
+      irq_update(v);
+    }
+  } else {
+    v.raster_match = 0;
+  }
+  if (v.raster == ((d011 & 8) ? 51 : 55) && (d011 & 0x10)) {
+    v.vborder = v.vborder_gate = 0;
+  } else if (v.raster == ((d011 & 8) ? 251 : 247)) {
+    v.vborder = 1;
+  }
+  if (v.raster == 48 && !v.den_seen) v.den_seen = (d011 & 0x10) ? 1 : 0;
+  v.bl_cond = (v.den_seen && (v.raster & 7) == (d011 & 7)) ? 1 : 0;
+}
+
+static void line_change(Machine* m, VicII& v, const VicModelInfo& t, int c, u8 d011) {
+  if (c == 1) {
+    const int l = v.raster;
+    v.bad_line = 0;
+    if (l == t.lines - 1) {
+      v.line0_pending = 1;
+    } else {
+      if (l == 48 && !v.den_seen && (d011 & 0x10)) v.den_seen = 1;
+      if (l == 247) v.den_seen = 0;
+      v.raster = l + 1;
+      update_out_row(v, t);
+      if (v.raster == t.frame_ready_line) m->frame_ready = 1;
+    }
+  } else if (v.line0_pending) {
+    v.refresh = 0xFF;
+    v.line0_pending = 0;
+    v.raster = 0;
+    update_out_row(v, t);
+    v.den_seen = 0;
+    v.vc = v.vc_base = 0;
+    if (t.frame_ready_line == 0) m->frame_ready = 1;
+    v.lp_done = 0;
+    if (v.lp_line) {
+      v.lp_pending = 0;
+      v.lp_done = 1;
+      lightpen_latch(m, t.lp_frame_x);
+    }
+  }
+}
+
+static void display_state(Machine* m, VicII& v, int c, u16 f) {
+  if (v.bl_cond) {
+    if (v.idle && !v.bad_line && (f & VCF_GFX)) {
+      // The condition arose in mid-line: the sequencer wakes with one fetch
+      // from the chip's half-decoded address.
+      v.g_data = vic_fetch(m, v.new_vic ? 0x3807 : 0x38FF);
+      if (!v.vborder_gate) v.g_stage1 = v.g_data;
+    }
+    v.idle = 0;
+    v.bad_line = 1;
+    if (f & VCF_ROWCTL) {
+      if (c == 14) {
+        v.vmli = 0;
+        v.vc = v.vc_base;
+        v.rc = 0;
+      } else {
+        if (v.rc == 7) v.vc_base = v.vc;
+        v.rc = (v.rc + 1) & 7;
+      }
+    }
+  } else {
+    v.bad_line = 0;
+    if (f & VCF_ROWCTL) {
+      if (c == 14) {
+        v.vmli = 0;
+        v.vc = v.vc_base;
+      } else if (v.rc == 7) {
+        v.idle = 1;
+        v.vc_base = v.vc;
+      } else if (!v.idle) {
+        v.rc = (v.rc + 1) & 7;
+      }
+    }
+  }
+}
+
+static void c_access(Machine* m, VicII& v) {
+  if (v.vmli >= 40) return;
+  if (v.ba_countdown) {
+    // The CPU still drives the bus: the chip reads $FF and the CPU's nibble.
+    v.vm_line[v.vmli] = 0xFF;
+    v.colour_line[v.vmli] = cpu_bus_peek(m) & 0x0F;
+  } else {
+    v.vm_line[v.vmli] = vic_fetch_phi2(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | v.vc));
+    v.colour_line[v.vmli] = m->color_ram[v.vc] & 0x0F;
+  }
+}
+
 void vic_cycle(Machine* m) {
   VicII& v = m->vic;
   const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
   const int c_prev = v.cycle;
   const int c = c_prev == t.cycles ? 1 : c_prev + 1;
   v.cycle = c;
+  const u16 f = VIC_CYCLE_FLAGS[v.model][c];
+
+  // The quiet state: border all through, no sprite, the sequencer empty and
+  // nothing pending. Such a cycle only fetches, keeps the sprite fetch
+  // bookkeeping and paints border colour; every other step would leave the
+  // state as it is. Register writes and the light pen leave the state.
+  if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
+    if (f & VCF_GFX) {
+      gfx_access(m, v);
+    } else if (f & (VCF_PACCESS | VCF_SACCESS2)) {
+      sprite_phase1(m, v, c);
+    } else if (f & VCF_REFRESH) {
+      vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
+      v.refresh--;
+    } else {
+      vic_fetch(m, 0x3FFF);
+    }
+    vic_pixels_quiet(m, c_prev, f);
+    if (f & VCF_PACCESS) sprite_phase2(m, v, SPRITE_PACCESS[v.model][c], 16);
+    if (f & VCF_SACCESS2) sprite_phase2(m, v, SPRITE_SACCESS2[v.model][c], 0);
+    return;
+  }
 
   // 1. Phase-1 access.
-  if ((SPRITE_PACCESS[v.model][c] & SPRITE_SACCESS2[v.model][c]) != -1) {
-    sprite_phase1(m, v, c);
-  } else if (c >= 16 && c <= 55) {
+  if (f & VCF_GFX) {
     gfx_access(m, v);
-  } else if (c >= 11 && c <= 15) {
+  } else if (f & (VCF_PACCESS | VCF_SACCESS2)) {
+    sprite_phase1(m, v, c);
+  } else if (f & VCF_REFRESH) {
     vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
     v.refresh--;
   } else {
@@ -250,16 +402,18 @@ void vic_cycle(Machine* m) {
   }
 
   // 2. Horizontal border compare.
-  const u8 csel = v.regs[0x16] & 8;
-  if (c == (csel ? 17 : 18)) {
-    if (v.raster == ((v.regs[0x11] & 8) ? 251 : 247)) {
-      v.vborder = v.vborder_gate = 1;
-    } else {
-      v.vborder_gate = v.vborder;
-      if (!v.vborder) v.main_border = 0;
+  if (f & VCF_HBORDER) {
+    const u8 csel = v.regs[0x16] & 8;
+    if (c == (csel ? 17 : 18)) {
+      if (v.raster == ((v.regs[0x11] & 8) ? 251 : 247)) {
+        v.vborder = v.vborder_gate = 1;
+      } else {
+        v.vborder_gate = v.vborder;
+        if (!v.vborder) v.main_border = 0;
+      }
+    } else if (c == (csel ? 57 : 56)) {
+      v.main_border = 1;
     }
-  } else if (c == (csel ? 57 : 56)) {
-    v.main_border = 1;
   }
 
   // 3. Pixels.
@@ -284,111 +438,40 @@ void vic_cycle(Machine* m) {
 
   // 5. Line and frame.
   const u8 d011 = v.regs[0x11];
-  if (c == 1) {
-    const int l = v.raster;
-    v.bad_line = 0;
-    if (l == t.lines - 1) {
-      v.line0_pending = 1;
-    } else {
-      if (l == 48 && !v.den_seen && (d011 & 0x10)) v.den_seen = 1;
-      if (l == 247) v.den_seen = 0;
-      v.raster = l + 1;
-      if (v.raster == t.frame_ready_line) m->frame_ready = 1;
-    }
-  } else if (c == 2 && v.line0_pending) {
-    v.refresh = 0xFF;
-    v.line0_pending = 0;
-    v.raster = 0;
-    v.den_seen = 0;
-    v.vc = v.vc_base = 0;
-    if (t.frame_ready_line == 0) m->frame_ready = 1;
-    v.lp_done = 0;
-    if (v.lp_line) {
-      v.lp_pending = 0;
-      v.lp_done = 1;
-      lightpen_latch(m, t.lp_frame_x);
-    }
+  if (f & VCF_LINE) {
+    line_change(m, v, t, c, d011);
+    line_state(v, d011);
+    if (c == 1) v.vborder_gate = v.vborder;
+  } else if (v.line_dirty) {
+    line_state(v, d011);
   }
-  if (v.raster == v.raster_compare) {
-    if (!v.raster_match) {
-      v.raster_match = 1;
-      v.irq_flags |= 1;
-      irq_update(v);
-    }
-  } else {
-    v.raster_match = 0;
-  }
-  if (v.raster == ((d011 & 8) ? 51 : 55) && (d011 & 0x10)) {
-    v.vborder = v.vborder_gate = 0;
-  } else if (v.raster == ((d011 & 8) ? 251 : 247)) {
-    v.vborder = 1;
-  }
-  if (c == 1) v.vborder_gate = v.vborder;
 
   // 6. Sprite DMA control.
-  if (c == 16 || c >= 55) sprite_dma_control(v, c, t);
+  if (f & VCF_DMACTL) sprite_dma_control(v, c, t);
 
   // 7. Display state and bad lines.
-  if (v.raster == 48 && !v.den_seen) v.den_seen = (d011 & 0x10) ? 1 : 0;
-  if (v.den_seen && (v.raster & 7) == (d011 & 7)) {
-    if (v.idle && !v.bad_line && c >= 16 && c <= 55) {
-      // The condition arose in mid-line: the sequencer wakes with one fetch
-      // from the chip's half-decoded address.
-      v.g_data = vic_fetch(m, v.new_vic ? 0x3807 : 0x38FF);
-      if (!v.vborder_gate) v.g_stage1 = v.g_data;
-    }
-    v.idle = 0;
-    v.bad_line = 1;
-    if (c == 14) {
-      v.vmli = 0;
-      v.vc = v.vc_base;
-      v.rc = 0;
-    } else if (c == 58) {
-      if (v.rc == 7) v.vc_base = v.vc;
-      v.rc = (v.rc + 1) & 7;
-    }
-  } else {
-    v.bad_line = 0;
-    if (c == 14) {
-      v.vmli = 0;
-      v.vc = v.vc_base;
-    } else if (c == 58) {
-      if (v.rc == 7) {
-        v.idle = 1;
-        v.vc_base = v.vc;
-      } else if (!v.idle) {
-        v.rc = (v.rc + 1) & 7;
-      }
-    }
-  }
+  if (v.bl_cond | v.bad_line | (f & VCF_ROWCTL)) display_state(m, v, c, f);
 
   // 8. BA, AEC and c-accesses.
-  const u8 aec_sprites = v.dma_on & SPRITE_AEC[v.model][c];
-  if (v.bad_line && c >= 12 && c <= 54) {
+  if (v.bad_line && (f & VCF_BA_BAD)) {
+    const u8 aec_sprites = v.dma_on & SPRITE_AEC[v.model][c];
     v.ba_low = 1;
-    v.aec_low = (c >= 15 || aec_sprites) ? 1 : 0;
-  } else {
+    v.aec_low = ((f & VCF_CACCESS) || aec_sprites) ? 1 : 0;
+    if (v.ba_countdown) v.ba_countdown--;
+    if (f & VCF_CACCESS) c_access(m, v);
+  } else if (v.dma_on) {
     v.ba_low = (v.dma_on & SPRITE_BA[v.model][c]) ? 1 : 0;
-    v.aec_low = aec_sprites ? 1 : 0;
-  }
-  if (!v.ba_low) v.ba_countdown = 4;
-  else if (v.ba_countdown) v.ba_countdown--;
-  if (v.bad_line && c >= 15 && c <= 54 && v.vmli < 40) {
-    if (v.ba_countdown) {
-      // The CPU still drives the bus: the chip reads $FF and the CPU's nibble.
-      v.vm_line[v.vmli] = 0xFF;
-      v.colour_line[v.vmli] = cpu_bus_peek(m) & 0x0F;
-    } else {
-      v.vm_line[v.vmli] = vic_fetch_phi2(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | v.vc));
-      v.colour_line[v.vmli] = m->color_ram[v.vc] & 0x0F;
-    }
+    v.aec_low = (v.dma_on & SPRITE_AEC[v.model][c]) ? 1 : 0;
+    if (!v.ba_low) v.ba_countdown = 4;
+    else if (v.ba_countdown) v.ba_countdown--;
+  } else {
+    v.ba_low = v.aec_low = 0;
+    v.ba_countdown = 4;
   }
 
   // 9. Phase-2 sprite accesses.
-  const int p = SPRITE_PACCESS[v.model][c];
-  if (p >= 0) sprite_phase2(m, v, p, 16);
-  const int s2 = SPRITE_SACCESS2[v.model][c];
-  if (s2 >= 0) sprite_phase2(m, v, s2, 0);
+  if (f & VCF_PACCESS) sprite_phase2(m, v, SPRITE_PACCESS[v.model][c], 16);
+  if (f & VCF_SACCESS2) sprite_phase2(m, v, SPRITE_SACCESS2[v.model][c], 0);
 
   // 10. $11 history and the light pen.
   v.prev_d011 = d011;
@@ -400,12 +483,21 @@ void vic_cycle(Machine* m) {
         lightpen_latch(m, (VIC_XPOS[v.model][v.cycle] >> 1) + (v.new_vic ? 1 : 2));
     }
   }
+
+  v.quiet = v.border_out && v.main_border && !v.dma_on && !v.display_on && !v.display_latch && !v.shifting &&
+            !v.bad_line && !v.bl_cond && !v.ba_low && !v.aec_low && v.ba_countdown == 4 &&
+            !v.colour_write_reg && !v.colour_apply_reg && !v.irq_pending && !v.x_dirty && !v.line_dirty &&
+            !v.lp_pending && !v.coll_read && !v.coll_read_prev && v.prev_d011 == v.regs[0x11] &&
+            vic_picture_quiet(v);
 }
 
 void vic_lightpen_input(Machine* m, int level) {
   VicII& v = m->vic;
   const u8 lv = level ? 1 : 0;
-  if (lv && !v.lp_line) v.lp_pending = 1;
+  if (lv && !v.lp_line) {
+    v.lp_pending = 1;
+    v.quiet = 0;
+  }
   v.lp_line = lv;
 }
 
@@ -437,8 +529,8 @@ static u8 register_value(VicII& v, u8 reg) {
     case 0x18: return v.regs[0x18] | 0x01;
     case 0x19: return static_cast<u8>(v.irq_flags | 0x70 | (v.irq_out ? 0x80 : 0));
     case 0x1A: return v.irq_enable | 0xF0;
-    case 0x1E: v.coll_read = 0x1E; return v.coll_ss;
-    case 0x1F: v.coll_read = 0x1F; return v.coll_sb;
+    case 0x1E: v.coll_read = 0x1E; v.quiet = 0; return v.coll_ss;
+    case 0x1F: v.coll_read = 0x1F; v.quiet = 0; return v.coll_sb;
     default:
       if (reg >= 0x2F) return 0xFF;
       if (reg >= 0x20) return v.regs[reg] | 0xF0;
@@ -457,6 +549,7 @@ u8 vic_read(Machine* m, u8 reg) {
 void vic_write(Machine* m, u8 reg, u8 value) {
   VicII& v = m->vic;
   reg &= 0x3F;
+  v.quiet = 0;
   bus_into_sprite(v, value);
   if (reg <= 0x10) {
     v.regs[reg] = value;
@@ -467,10 +560,12 @@ void vic_write(Machine* m, u8 reg, u8 value) {
     case 0x11:
       v.regs[0x11] = value;
       v.raster_compare = static_cast<u16>((v.raster_compare & 0xFF) | ((value & 0x80) << 1));
+      v.line_dirty = 1;
       break;
     case 0x12:
       v.regs[0x12] = value;
       v.raster_compare = static_cast<u16>((v.raster_compare & 0x100) | value);
+      v.line_dirty = 1;
       break;
     case 0x17:
       for (int k = 0; k < 8; k++) {

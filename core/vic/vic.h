@@ -34,6 +34,26 @@ extern u8 SPRITE_BA[VIC_MODELS][VIC_MAX_CYCLES + 1];
 extern u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
 extern u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 
+// What happens in each cycle of a line, one bit per kind of work, so that a
+// cycle runs only the steps it has.
+enum : u16 {
+  VCF_PACCESS = 1 << 0,   // a sprite's p-access and first s-access
+  VCF_SACCESS2 = 1 << 1,  // a sprite's second DMA cycle
+  VCF_GFX = 1 << 2,       // g-access cycles 16..55
+  VCF_REFRESH = 1 << 3,   // refresh cycles 11..15
+  VCF_HBORDER = 1 << 4,   // left/right border compare cycles 17, 18, 56, 57
+  VCF_LINE = 1 << 5,      // cycles 1 and 2: raster line change
+  VCF_DMACTL = 1 << 6,    // sprite DMA control: 16, A, B, 56, C
+  VCF_ROWCTL = 1 << 7,    // cycles 14 and 58: video counter and row counter
+  VCF_BA_BAD = 1 << 8,    // cycles 12..54: BA on a bad line
+  VCF_CACCESS = 1 << 9,   // cycles 15..54: c-accesses on a bad line
+  VCF_OUTPUT = 1 << 10,   // cycles 15..62: pixels reach the Framebuffer
+  VCF_SEQ_EVENT = 1 << 11, // the previous cycle was a sprite fetch or cycle C
+  // Cycles that always take the full path.
+  VCF_SLOW = VCF_LINE | VCF_DMACTL | VCF_ROWCTL | VCF_HBORDER
+};
+extern u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+
 // Colour codes above this value name a colour register ($20 border ..).
 enum : u8 { VIC_CODE_BORDER = 0x20 };
 
@@ -92,6 +112,13 @@ struct VicII {
   u8 border_out;
   u8 colour_write_reg, colour_write_val;
   u8 colour_apply_reg, colour_apply_val;
+
+  // Derived state kept for speed, always consistent with the fields above.
+  u32 colour_argb[48]; // palette colour of each code under colour_map
+  int out_row;         // Framebuffer row of the current raster line, or -1
+  u8 line_dirty;       // $11/$12 written: re-evaluate compare, border, bad line
+  u8 bl_cond;          // the bad line condition for the current line and $11
+  u8 quiet;            // border, no sprites, nothing pending: see vic_cycle
 };
 
 void vic_build_tables();
@@ -112,3 +139,8 @@ u16 vic_gfx_address(Machine* m, u8 d011);
 // The eight pixels of the current cycle (graphics and sprite sequencers,
 // border overlay, output of the previous cycle's pixels).
 void vic_pixels(Machine* m, int c, int c_prev);
+// The same for a cycle in the quiet state, where the pixels are border
+// colour and only the sprite latch events of the cycle move.
+void vic_pixels_quiet(Machine* m, int c_prev, u16 flags);
+// Whether the picture side of the chip is in the quiet state.
+bool vic_picture_quiet(const VicII& v);

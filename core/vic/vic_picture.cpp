@@ -1,5 +1,6 @@
 // VIC-II picture: graphics sequencer with its pipeline, sprite sequencer
 // with collisions, border overlay and the output stage into the Framebuffer.
+#include <bit>
 #include <cstring>
 
 #include "core/machine/machine.h"
@@ -35,10 +36,37 @@ inline u8 resolve(u8 t, u8 ch, u8 col) {
 }
 
 constexpr u64 BYTES8 = 0x0101010101010101ull;
+static_assert(std::endian::native == std::endian::little, "pixel groups are handled as 64-bit words");
 
-// Codes for the four pixel values under the current latches and mode.
-inline void resolve4(const VicII& v, u8 sel, u8 out[4]) {
-  for (int i = 0; i < 4; i++) out[i] = resolve(VIC_MODE_TABLE[sel | i], v.char_latch, v.colour_latch);
+// EXPAND[b]: byte i is $FF when bit 7-i of b is set (pixel i of a hires byte).
+struct ExpandTable {
+  u64 v[256];
+};
+constexpr ExpandTable make_expand() {
+  ExpandTable e{};
+  for (int b = 0; b < 256; b++)
+    for (int i = 0; i < 8; i++)
+      if (b & (0x80 >> i)) e.v[b] |= 0xFFull << (8 * i);
+  return e;
+}
+constexpr ExpandTable EXPAND = make_expand();
+
+constexpr u32 pack4(u32 a, u32 b, u32 c, u32 d) { return a | (b << 8) | (c << 16) | (d << 24); }
+
+// The codes of pixel values 0..3 (one per byte) for a mode selection
+// (MCM 4, BMM 8, ECM 16) and the character/colour latches.
+inline u32 codes4(u8 sel, u8 ch, u8 col) {
+  switch (sel >> 2) {
+    case 0: return pack4(0x21, 0x21, col & 15, col & 15);
+    case 1: return pack4(0x21, 0x22, 0x23, col & 7);
+    case 2: return pack4(ch & 15, ch & 15, ch >> 4, ch >> 4);
+    case 3: return pack4(0x21, ch >> 4, ch & 15, col & 15);
+    case 4: {
+      const u32 e = 0x21u + (ch >> 6);
+      return pack4(e, e, col & 15, col & 15);
+    }
+    default: return 0;
+  }
 }
 
 // The general sequencer: every pixel follows the chip's own order, with the
@@ -79,33 +107,33 @@ void gfx_general(VicII& v, u8 d011, u8 mcm_now) {
   if (v.new_vic) v.mode_latch = mode_now;
 }
 
-// One run of pixels [from, to) with fixed latches, mode and MCM.
-inline void gfx_run(VicII& v, int from, int to, u8 sel, u8 phase) {
-  u8 res[4];
-  resolve4(v, sel, res);
-  u8 sr = v.gfx_sr;
+// One run of pixels [from, to) with fixed latches, mode and MCM, taking bits
+// from the top of gfx_sr; codes and foreground bytes are ORed into words.
+inline void gfx_run(VicII& v, int from, int to, u8 sel, u8 phase, u64& codes, u64& fgm) {
+  const u32 r4 = codes4(sel, v.char_latch, v.colour_latch);
+  const u8 sr = v.gfx_sr;
   const bool hires_char = !(v.mode_latch & 8) && !(v.colour_latch & 8);
   if (hires_char || !(sel & 4)) {
-    const u8 hv = hires_char ? 3 : 2;
-    for (int j = from; j < to; j++) {
-      const u8 value = (sr & 0x80) ? hv : 0;
-      sr = static_cast<u8>(sr << 1);
-      v.codes[j] = res[value];
-      v.fg[j] = value >> 1;
-    }
-    if (to > from) v.mc_pair = (v.gfx_sr << (to - from - 1)) & 0x80 ? hv : 0;
+    const int hv = hires_char ? 3 : 2;
+    const u64 span = (to == 8 ? ~0ull : (1ull << (8 * to)) - 1) & ~((1ull << (8 * from)) - 1);
+    const u64 set = (EXPAND.v[sr] << (8 * from)) & span;
+    const u64 bg = (r4 & 0xFF) * BYTES8, fgc = ((r4 >> (8 * hv)) & 0xFF) * BYTES8;
+    codes |= (bg & span & ~set) | (fgc & set);
+    fgm |= set & BYTES8;
+    v.mc_pair = ((sr << (to - from - 1)) & 0x80) ? static_cast<u8>(hv) : 0;
   } else {
     u8 pair = v.mc_pair;
+    u8 bits = sr;
     for (int j = from; j < to; j++) {
-      if (phase) pair = sr >> 6;
-      sr = static_cast<u8>(sr << 1);
+      if (phase) pair = bits >> 6;
+      bits = static_cast<u8>(bits << 1);
       phase ^= 1;
-      v.codes[j] = res[pair];
-      v.fg[j] = pair >> 1;
+      codes |= static_cast<u64>((r4 >> (8 * pair)) & 0xFF) << (8 * j);
+      fgm |= static_cast<u64>(pair >> 1) << (8 * j);
     }
     v.mc_pair = pair;
   }
-  v.gfx_sr = sr;
+  v.gfx_sr = static_cast<u8>(sr << (to - from));
 }
 
 // The sequencer when nothing changes inside the cycle (no MCM sample change
@@ -113,13 +141,16 @@ inline void gfx_run(VicII& v, int from, int to, u8 sel, u8 phase) {
 void gfx_steady(VicII& v) {
   const int xs = v.xscroll_latch;
   const u8 sel = v.mcm_px4 | v.mode_latch;
-  gfx_run(v, 0, xs, sel, v.mc_phase);
+  u64 codes = 0, fgm = 0;
+  if (xs) gfx_run(v, 0, xs, sel, v.mc_phase, codes, fgm);
   v.gfx_sr = v.g_stage2;
   v.char_latch = v.c_stage2;
   v.colour_latch = v.col_stage2;
-  gfx_run(v, xs, 8, sel, 1);
+  gfx_run(v, xs, 8, sel, 1, codes, fgm);
   // Phase after the last pixel: 0 after the load pixel, then one toggle each.
   v.mc_phase = static_cast<u8>((7 - xs) & 1);
+  std::memcpy(v.codes, &codes, 8);
+  std::memcpy(v.fg, &fgm, 8);
 }
 
 // The sequencer in a cycle whose shift register, pending byte and pair are
@@ -128,7 +159,17 @@ void gfx_blank(VicII& v, u8 d011, u8 mcm_now, bool need_codes) {
   const u8 mode_now = (d011 >> 2) & 0x18;
   const int xs = v.xscroll_latch;
   const u8 px7_before = v.mcm_px7;
-  if (need_codes) {
+  if (need_codes && mcm_now == v.mcm_px4 && (v.new_vic || v.mode_latch == mode_now)) {
+    const u8 sel = v.mcm_px4 | v.mode_latch;
+    const u64 before = xs ? (1ull << (8 * xs)) - 1 : 0;
+    const u64 old_code = (codes4(sel, v.char_latch, v.colour_latch) & 0xFF) * BYTES8;
+    v.char_latch = v.c_stage2;
+    v.colour_latch = v.col_stage2;
+    const u64 new_code = (codes4(sel, v.char_latch, v.colour_latch) & 0xFF) * BYTES8;
+    const u64 codes = (old_code & before) | (new_code & ~before);
+    std::memcpy(v.codes, &codes, 8);
+    std::memset(v.fg, 0, 8);
+  } else if (need_codes) {
     const u8 mode_start = v.mode_latch;
     for (int j = 0; j < 8; j++) {
       if (j == xs) {
@@ -220,6 +261,8 @@ inline void latch_pixel7(VicII& v, u8 s2) {
   }
   v.paused &= ~s2;
 }
+
+inline u8 quiet_mc_phase(int xs) { return xs == 7 ? 0 : static_cast<u8>(((6 - xs) & 1) ^ 1); }
 
 inline void latch_pixel4(VicII& v, bool check_cycle, int s2k) {
   clear_read_collision(v);
@@ -335,33 +378,29 @@ void border_overlay(VicII& v, u8 d016) {
   }
 }
 
-void output(Machine* m, VicII& v, int c) {
-  const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
+void output(Machine* m, VicII& v, u16 f) {
   const u8 applied = v.colour_apply_reg;
-  if (applied) v.colour_map[applied] = v.colour_apply_val;
-  if (c >= 15 && c <= 62) {
-    int row = v.raster - t.first_shown;
-    if (row < 0) row += t.lines;
-    if (row < t.lines_shown) {
-      u32* px = m->framebuffer + (row + t.first_row) * FB_WIDTH + (c - 15) * 8;
-      const u32* pal = m->palette;
-      u64 all;
-      std::memcpy(&all, v.out_codes, 8);
-      u8 first;
-      if (v.new_vic) {
-        first = v.colour_map[v.out_codes[0]];
-        if (applied && v.out_codes[0] == applied) first = 15;
-      } else {
-        first = v.out_colour0;
-      }
-      if (all == BYTES8 * v.out_codes[0]) {
-        const u32 rest = pal[v.colour_map[v.out_codes[0]]];
-        px[0] = pal[first];
-        for (int j = 1; j < 8; j++) px[j] = rest;
-      } else {
-        px[0] = pal[first];
-        for (int j = 1; j < 8; j++) px[j] = pal[v.colour_map[v.out_codes[j]]];
-      }
+  if (applied) {
+    v.colour_map[applied] = v.colour_apply_val;
+    v.colour_argb[applied] = m->palette[v.colour_apply_val];
+  }
+  if ((f & VCF_OUTPUT) && v.out_row >= 0) {
+    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8;
+    u64 all;
+    std::memcpy(&all, v.out_codes, 8);
+    u32 first;
+    if (v.new_vic) {
+      // The register just written shows light grey for one pixel.
+      first = (applied && v.out_codes[0] == applied) ? m->palette[15] : v.colour_argb[v.out_codes[0]];
+    } else {
+      first = m->palette[v.out_colour0];
+    }
+    px[0] = first;
+    if (all == BYTES8 * v.out_codes[0]) {
+      const u32 rest = v.colour_argb[v.out_codes[0]];
+      for (int j = 1; j < 8; j++) px[j] = rest;
+    } else {
+      for (int j = 1; j < 8; j++) px[j] = v.colour_argb[v.out_codes[j]];
     }
   }
   std::memcpy(v.out_codes, v.codes, 8);
@@ -370,22 +409,64 @@ void output(Machine* m, VicII& v, int c) {
 
 }  // namespace
 
+bool vic_picture_quiet(const VicII& v) {
+  u64 codes, out;
+  std::memcpy(&codes, v.codes, 8);
+  std::memcpy(&out, v.out_codes, 8);
+  const u8 mcm = (v.regs[0x16] & 0x10) ? 4 : 0;
+  return !v.gfx_sr && !v.g_stage1 && !v.g_stage2 && !v.mc_pair && !v.vmli2 &&
+         codes == BYTES8 * VIC_CODE_BORDER && out == BYTES8 * VIC_CODE_BORDER &&
+         (v.new_vic || v.out_colour0 == v.colour_map[VIC_CODE_BORDER]) && v.char_latch == v.c_stage2 &&
+         v.c_stage2 == v.c_stage1 && v.colour_latch == v.col_stage2 && v.col_stage2 == v.col_stage1 &&
+         v.mcm_px4 == mcm && v.mcm_px7 == mcm && v.mode_latch == ((v.regs[0x11] >> 2) & 0x18) &&
+         v.mc_phase == quiet_mc_phase(v.xscroll_latch) && v.prio_latch == v.regs[0x1B] &&
+         v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D];
+}
+
+void vic_pixels_quiet(Machine* m, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  if (f & VCF_SEQ_EVENT) {
+    // Only the sprite fetch bookkeeping moves: the shift register reload
+    // after a second DMA cycle and the pause mask.
+    const int pak = SPRITE_PACCESS[v.model][c_prev];
+    const int s2k = SPRITE_SACCESS2[v.model][c_prev];
+    if (s2k >= 0) {
+      v.sprite_sr[s2k] = v.dma_data[s2k];
+      v.paused &= static_cast<u8>(~(1 << s2k));
+    }
+    if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
+    // The full cycle makes the (blank) sequencer's flags for the sprite unit.
+    std::memset(v.fg, 0, 8);
+  }
+  if ((f & VCF_OUTPUT) && v.out_row >= 0) {
+    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8;
+    const u32 colour = v.colour_argb[VIC_CODE_BORDER];
+    for (int j = 0; j < 8; j++) px[j] = colour;
+  }
+}
+
 void vic_pixels(Machine* m, int c, int c_prev) {
   VicII& v = m->vic;
   const u8 d011 = v.regs[0x11];
   const u8 d016 = v.regs[0x16];
-  // With the border on through the whole group, the codes are all border
+  const u16 f = VIC_CYCLE_FLAGS[v.model][c];
+  // Nothing for the sprite sequencer to do: no sprite shown or shifting, no
+  // fetch or display check just before, no collision register to clear and
+  // the priority, multicolour and expansion latches already equal $1B-$1D.
+  const bool sprites_quiet = !v.shifting && !v.display_latch && !(f & VCF_SEQ_EVENT) && !v.coll_read &&
+                             v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] &&
+                             v.xexp_latch == v.regs[0x1D];
+  // With the border on through the whole group the codes are all border
   // colour whatever the sequencers make; they still run for their state and
   // for collisions under the border.
-  const bool sprites_idle = !v.shifting && !v.display_latch && !v.display_on;
   const bool full_border = v.border_out && v.main_border;
-  gfx_sequencer(v, d011, d016, !(full_border && sprites_idle));
+  gfx_sequencer(v, d011, d016, !(full_border && sprites_quiet));
   pipeline_shift(v, c_prev, d016);
-  sprite_sequencer(v, c_prev);
+  if (!sprites_quiet) sprite_sequencer(v, c_prev);
   if (full_border) {
     std::memset(v.codes, VIC_CODE_BORDER, 8);
   } else {
     border_overlay(v, d016);
   }
-  output(m, v, c);
+  output(m, v, f);
 }

@@ -2,6 +2,7 @@
 // directly cycle by cycle.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "tests/core/vic/vic_rig.h"
@@ -260,6 +261,62 @@ TEST(VicRegisters, BusByteCaughtBySpriteData) {
   vic_run_to(m.get(), 31, 59);
   vic_read(m.get(), 0x20);
   EXPECT_EQ(m->vic.dma_data[0] & 0xFF, 0xF0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The quiet-state shortcut must leave exactly the state the full cycle
+// leaves: a twin chip that is kept off the shortcut (quiet cleared before
+// every cycle) runs the same scenes, and both records and pictures must
+// agree after every cycle.
+TEST(VicQuietState, ShortcutMatchesFullCycle) {
+  struct Scene {
+    const char* name;
+    std::vector<std::pair<int, int>> regs;
+  } scenes[] = {
+      {"blank screen", {{0x11, 0x0B}, {0x20, 3}}},
+      {"text", {{0x11, 0x1B}, {0x16, 0xCB}, {0x18, 0x14}, {0x20, 5}}},
+      {"sprites", {{0x11, 0x1B}, {0x15, 0x81}, {0x01, 60}, {0x0F, 250}, {0x0E, 80}, {0x17, 0x80}}},
+      {"narrow window, mc", {{0x11, 0x13}, {0x16, 0xD0}, {0x18, 0x18}}},
+  };
+  for (u32 c64c = 0; c64c < 2; c64c++) {
+    for (const Scene& s : scenes) {
+      auto a = vic_rig(MODEL_PAL, c64c);
+      auto b = vic_rig(MODEL_PAL, c64c);
+      for (auto* m : {a.get(), b.get()}) {
+        for (int i = 0; i < 4096; i++) m->char_rom[i] = static_cast<u8>(i * 13);
+        for (int i = 0; i < 0x4000; i++) m->ram[i] = static_cast<u8>(i * 7 + (i >> 8));
+        for (auto [r, val] : s.regs) {
+          vic_write(m, static_cast<u8>(r), static_cast<u8>(val));
+          vic_cycle(m);
+        }
+      }
+      int diffs = 0;
+      for (int i = 0; i < 63 * 312 * 2 && diffs < 3; i++) {
+        if (i == 30000) {  // the light pen and a collision read in mid-frame
+          for (auto* m : {a.get(), b.get()}) {
+            vic_lightpen_input(m, 1);
+            vic_read(m, 0x1E);
+          }
+        }
+        b->vic.quiet = 0;
+        vic_cycle(a.get());
+        vic_cycle(b.get());
+        VicII va = a->vic, vb = b->vic;
+        va.quiet = vb.quiet = 0;
+        // The picture is compared once a line: a wrong pixel stays until the next frame.
+        const bool check_fb = a->vic.cycle == 1;
+        if (std::memcmp(&va, &vb, sizeof va) != 0 ||
+            (check_fb && std::memcmp(a->framebuffer, b->framebuffer, sizeof a->framebuffer) != 0)) {
+          ADD_FAILURE() << s.name << " new VIC " << c64c << ": differs at line " << a->vic.raster << " cycle "
+                        << a->vic.cycle;
+          diffs++;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
