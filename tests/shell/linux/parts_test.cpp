@@ -2,10 +2,12 @@
 // pacing, joystick devices (fed through a FIFO) and dropped URI lists.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "shell/linux/drop.h"
 #include "shell/linux/joystick.h"
 #include "shell/linux/pacing.h"
+#include "tests/shell/linux/fake_pulse.h"
 
 namespace {
 
@@ -83,6 +86,90 @@ TEST(AudioOutput, WithoutTheLibraryThereIsNoSound) {
   audio_write(a.get(), s, 4);
   EXPECT_EQ(playback_count(&a->ring), 0);
   audio_close(a.get());
+}
+
+FakePulse* load_fake_pulse() {
+  void* lib = dlopen(VYN_FAKE_PULSE, RTLD_NOW);
+  return lib ? static_cast<FakePulse*>(dlsym(lib, "fake_pulse")) : nullptr;
+}
+
+size_t blocks_written(FakePulse* f) {
+  std::lock_guard<std::mutex> g(f->lock);
+  return f->blocks.size();
+}
+
+TEST(AudioOutput, OpensTheStreamAsAskedAndFeedsItFromTheRing) {
+  FakePulse* f = load_fake_pulse();
+  ASSERT_NE(f, nullptr);
+  f->fail_after = -1;
+  auto a = std::make_unique<AudioOutput>();
+  ASSERT_TRUE(audio_open(a.get(), VYN_FAKE_PULSE));
+  EXPECT_TRUE(audio_active(a.get()));
+  {
+    std::lock_guard<std::mutex> g(f->lock);
+    EXPECT_FALSE(f->server_given);
+    EXPECT_FALSE(f->device_given);
+    EXPECT_FALSE(f->map_given);
+    EXPECT_EQ(f->app_name, "VYN");
+    EXPECT_EQ(f->stream_name, "Commodore 64");
+    EXPECT_EQ(f->direction, 1);  // playback
+    EXPECT_EQ(f->format, 3);     // signed 16 bits, little-endian
+    EXPECT_EQ(f->rate, 44100u);
+    EXPECT_EQ(f->channels, 1);
+    const u32 expected[5] = {0xFFFFFFFF, 4096, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(f->attr[i], expected[i]) << i;
+  }
+  char name[32] = {};
+  pthread_getname_np(a->thread.native_handle(), name, sizeof name);
+  EXPECT_STREQ(name, "vyn-audio");
+
+  // Let the thread idle on silence, then hand it a short burst.
+  while (blocks_written(f) < 2) usleep(1000);
+  std::vector<i16> burst(700);
+  for (size_t i = 0; i < burst.size(); i++) burst[i] = (i16)(1000 + i);
+  audio_write(a.get(), burst.data(), (int)burst.size());
+  for (int i = 0; i < 2000 && playback_count(&a->ring) > 0; i++) usleep(1000);
+  const size_t before = blocks_written(f);
+  while (blocks_written(f) < before + 2) usleep(1000);
+  audio_close(a.get());
+  EXPECT_FALSE(audio_active(a.get()));
+  EXPECT_EQ(f->freed.load(), 1);
+
+  std::lock_guard<std::mutex> g(f->lock);
+  std::vector<i16> all;
+  for (auto& b : f->blocks) {
+    ASSERT_EQ(b.size(), (size_t)AUDIO_THREAD_BLOCK) << "every write is a whole 1024-byte block";
+    all.insert(all.end(), b.begin(), b.end());
+  }
+  auto first = std::find(all.begin(), all.end(), (i16)1000);
+  ASSERT_NE(first, all.end());
+  EXPECT_TRUE(std::all_of(all.begin(), first, [](i16 v) { return v == 0; }))
+      << "silence before the first sample";
+  for (size_t i = 0; i < burst.size(); i++) ASSERT_EQ(first[(long)i], burst[i]) << i;
+  EXPECT_TRUE(std::all_of(first + (long)burst.size(), all.end(), [](i16 v) { return v == 1699; }))
+      << "after the burst the last sample is held";
+  f->blocks.clear();
+  f->freed = 0;
+}
+
+TEST(AudioOutput, ARefusedWriteEndsTheThread) {
+  FakePulse* f = load_fake_pulse();
+  ASSERT_NE(f, nullptr);
+  {
+    std::lock_guard<std::mutex> g(f->lock);
+    f->blocks.clear();
+    f->fail_after = 3;
+  }
+  auto a = std::make_unique<AudioOutput>();
+  ASSERT_TRUE(audio_open(a.get(), VYN_FAKE_PULSE));
+  for (int i = 0; i < 5000 && !a->thread_ended.load(); i++) usleep(1000);
+  EXPECT_TRUE(a->thread_ended.load());
+  EXPECT_EQ(blocks_written(f), 3u);
+  EXPECT_TRUE(audio_active(a.get())) << "the stream stays until the program ends";
+  audio_close(a.get());
+  EXPECT_EQ(f->freed.load(), 1);
+  f->fail_after = -1;
+  f->freed = 0;
 }
 
 TEST(ClockPacing, RunsDueFramesAtMostThreeAndSkipsAfterAStall) {
