@@ -360,6 +360,24 @@ static void c_access(Machine* m, VicII& v) {
   }
 }
 
+static inline void phase1_access(Machine* m, VicII& v, int c, u16 f) {
+  if (f & VCF_GFX) {
+    gfx_access(m, v);
+  } else if (f & (VCF_PACCESS | VCF_SACCESS2)) {
+    sprite_phase1(m, v, c);
+  } else if (f & VCF_REFRESH) {
+    vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
+    v.refresh--;
+  } else {
+    vic_fetch(m, 0x3FFF);
+  }
+}
+
+static inline void phase2_sprites(Machine* m, VicII& v, int c, u16 f) {
+  if (f & VCF_PACCESS) sprite_phase2(m, v, SPRITE_PACCESS[v.model][c], 16);
+  if (f & VCF_SACCESS2) sprite_phase2(m, v, SPRITE_SACCESS2[v.model][c], 0);
+}
+
 void vic_cycle(Machine* m) {
   VicII& v = m->vic;
   const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
@@ -373,33 +391,14 @@ void vic_cycle(Machine* m) {
   // bookkeeping and paints border colour; every other step would leave the
   // state as it is. Register writes and the light pen leave the state.
   if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
-    if (f & VCF_GFX) {
-      gfx_access(m, v);
-    } else if (f & (VCF_PACCESS | VCF_SACCESS2)) {
-      sprite_phase1(m, v, c);
-    } else if (f & VCF_REFRESH) {
-      vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
-      v.refresh--;
-    } else {
-      vic_fetch(m, 0x3FFF);
-    }
+    phase1_access(m, v, c, f);
     vic_pixels_quiet(m, c_prev, f);
-    if (f & VCF_PACCESS) sprite_phase2(m, v, SPRITE_PACCESS[v.model][c], 16);
-    if (f & VCF_SACCESS2) sprite_phase2(m, v, SPRITE_SACCESS2[v.model][c], 0);
+    phase2_sprites(m, v, c, f);
     return;
   }
 
   // 1. Phase-1 access.
-  if (f & VCF_GFX) {
-    gfx_access(m, v);
-  } else if (f & (VCF_PACCESS | VCF_SACCESS2)) {
-    sprite_phase1(m, v, c);
-  } else if (f & VCF_REFRESH) {
-    vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
-    v.refresh--;
-  } else {
-    vic_fetch(m, 0x3FFF);
-  }
+  phase1_access(m, v, c, f);
 
   // 2. Horizontal border compare.
   if (f & VCF_HBORDER) {
@@ -470,8 +469,7 @@ void vic_cycle(Machine* m) {
   }
 
   // 9. Phase-2 sprite accesses.
-  if (f & VCF_PACCESS) sprite_phase2(m, v, SPRITE_PACCESS[v.model][c], 16);
-  if (f & VCF_SACCESS2) sprite_phase2(m, v, SPRITE_SACCESS2[v.model][c], 0);
+  phase2_sprites(m, v, c, f);
 
   // 10. $11 history and the light pen.
   v.prev_d011 = d011;
