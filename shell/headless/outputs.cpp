@@ -133,7 +133,7 @@ std::string headless_screen_text(Machine* m) {
   // inputs read high.
   const u8 port = static_cast<u8>(m->cia2.pra | ~m->cia2.ddra);
   const unsigned bank = 3u - (port & 3u);
-  const u8 d018 = vic_read(m, 0x18);
+  const u8 d018 = m->vic.regs[0x18]; // read without the side effects of a bus read
   const unsigned matrix = (d018 >> 4) * 0x400u;
   const bool lower_case = (d018 & 0x02) != 0;
   std::string out;
