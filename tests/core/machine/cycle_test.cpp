@@ -143,9 +143,11 @@ TEST(MachineCycle, RunFrameEndsAtAFinishedFrame) {
   const u64 start = m->cycle;
   machine_run_frame(m.get());
   const u64 length = m->cycle - start;
-  // One PAL frame is 312 x 63 cycles; it ends at an instruction boundary.
-  EXPECT_GE(length, 19656u - 8);
-  EXPECT_LE(length, 19656u + 8);
+  // One PAL frame is 312 x 63 cycles. Each run ends at the first
+  // instruction boundary after the frame (an instruction and an interrupt
+  // sequence at most: 14 cycles late).
+  EXPECT_GE(length, 19656u - 14);
+  EXPECT_LE(length, 19656u + 14);
   EXPECT_EQ(m->frame_count, 2u);
   EXPECT_EQ(m->frame_ready, 0u);
 }
