@@ -321,51 +321,17 @@ inline void op_sh(Cpu65xx* c, u16 base, u8 index, u8 value) {
   wr(c, addr, out);
 }
 
-template <u8 (*Op)(Cpu65xx*, u8)>
-inline void rmw(Cpu65xx* c, u16 addr) {
-  const u8 v = rd(c, addr);
-  wr(c, addr, v);
-  wr(c, addr, Op(c, v));
-}
+inline void op_cmp_a(Cpu65xx* c, u8 v) { op_cmp(c, c->a, v); }
+inline void op_cpx(Cpu65xx* c, u8 v) { op_cmp(c, c->x, v); }
+inline void op_cpy(Cpu65xx* c, u8 v) { op_cmp(c, c->y, v); }
+inline void op_nop(Cpu65xx*, u8) {}
 
-template <u8 (*Op)(Cpu65xx*, u8)>
-inline void acc(Cpu65xx* c) {
-  idle(c);
-  c->a = Op(c, c->a);
-}
+inline u8 reg_a(Cpu65xx* c) { return c->a; }
+inline u8 reg_x(Cpu65xx* c) { return c->x; }
+inline u8 reg_y(Cpu65xx* c) { return c->y; }
+inline u8 reg_ax(Cpu65xx* c) { return u8(c->a & c->x); }
 
-inline void implied_set(Cpu65xx* c, u8 flag, bool on) {
-  idle(c);
-  set_flag(c, flag, on);
-}
-
-inline void transfer(Cpu65xx* c, u8& dst, u8 v) {
-  idle(c);
-  set_nz(c, dst = v);
-}
-
-// Returns 1 for a taken branch that stayed in its page: such a branch polls
-// the interrupt lines one cycle early.
-inline int branch(Cpu65xx* c, bool cond) {
-  const u8 off = fetch(c);
-  if (!cond) return 0;
-  idle(c);
-  const u16 target = u16(c->pc + i8(off));
-  if ((target ^ c->pc) & 0xFF00) {
-    rd(c, unfixed(c->pc, target));
-    c->pc = target;
-    return 0;
-  }
-  c->pc = target;
-  return 1;
-}
-
-inline void jam(Cpu65xx* c) {
-  c->pc = u16(c->pc - 1);
-  c->jammed = 1;
-}
-
-inline void nop_read(Cpu65xx* c, u16 addr) { rd(c, addr); }
+// ---- interrupts --------------------------------------------------------
 
 // Pushes, then the vector. An NMI edge that came before the vector fetch
 // takes the IRQ/BRK sequence over and is thereby served.
@@ -389,7 +355,260 @@ void hardware_interrupt(Cpu65xx* c, u16 vector) {
   interrupt(c, vector, 0);
 }
 
-inline void poll(Cpu65xx* c, u8 p_before, int early) {
+// ---- one function per opcode -------------------------------------------
+
+// What the poll after an opcode has to do.
+enum : int { POLL = 0, POLL_EARLY = 1, NO_POLL = 2 };
+using OpFn = int (*)(Cpu65xx*);
+using ModeFn = u16 (*)(Cpu65xx*);
+using ReadOp = void (*)(Cpu65xx*, u8);
+using ModifyOp = u8 (*)(Cpu65xx*, u8);
+
+template <ModeFn Mode, ReadOp Op>
+int R(Cpu65xx* c) {
+  Op(c, rd(c, Mode(c)));
+  return POLL;
+}
+
+template <ReadOp Op>
+int I(Cpu65xx* c) {
+  Op(c, fetch(c));
+  return POLL;
+}
+
+template <ModeFn Mode, u8 (*Value)(Cpu65xx*)>
+int W(Cpu65xx* c) {
+  const u16 ea = Mode(c);
+  wr(c, ea, Value(c));
+  return POLL;
+}
+
+// Read-modify-write: the unmodified byte is written back first.
+template <ModeFn Mode, ModifyOp Op>
+int M(Cpu65xx* c) {
+  const u16 ea = Mode(c);
+  const u8 v = rd(c, ea);
+  wr(c, ea, v);
+  wr(c, ea, Op(c, v));
+  return POLL;
+}
+
+template <ModifyOp Op>
+int A(Cpu65xx* c) {
+  idle(c);
+  c->a = Op(c, c->a);
+  return POLL;
+}
+
+// Branch on `flag` being `set`. A taken branch that stays in its page polls
+// the interrupt lines one cycle early.
+template <u8 Flag, bool Set>
+int B(Cpu65xx* c) {
+  const u8 off = fetch(c);
+  if (bool(c->p & Flag) != Set) return POLL;
+  idle(c);
+  const u16 target = u16(c->pc + i8(off));
+  if ((target ^ c->pc) & 0xFF00) {
+    rd(c, unfixed(c->pc, target));
+    c->pc = target;
+    return POLL;
+  }
+  c->pc = target;
+  return POLL_EARLY;
+}
+
+template <u8 Flag, bool Set>
+int F(Cpu65xx* c) {
+  idle(c);
+  set_flag(c, Flag, Set);
+  return POLL;
+}
+
+template <u8 Cpu65xx::*Dst, u8 Cpu65xx::*Src, int Add>
+int T(Cpu65xx* c) {
+  idle(c);
+  set_nz(c, c->*Dst = u8(c->*Src + Add));
+  return POLL;
+}
+
+int nop(Cpu65xx* c) {
+  idle(c);
+  return POLL;
+}
+
+int brk(Cpu65xx* c) {
+  fetch(c);
+  interrupt(c, VEC_IRQ, CPU_B);
+  return NO_POLL;
+}
+
+int jam(Cpu65xx* c) {
+  c->pc = u16(c->pc - 1);
+  c->jammed = 1;
+  return POLL;
+}
+
+int php(Cpu65xx* c) {
+  idle(c);
+  push(c, u8(c->p | CPU_B | CPU_U));
+  return POLL;
+}
+
+int pha(Cpu65xx* c) {
+  idle(c);
+  push(c, c->a);
+  return POLL;
+}
+
+int plp(Cpu65xx* c) {
+  idle(c);
+  c->p = u8((pull_first(c) & 0xCF) | CPU_U);
+  return POLL;
+}
+
+int pla(Cpu65xx* c) {
+  idle(c);
+  op_lda(c, pull_first(c));
+  return POLL;
+}
+
+int txs(Cpu65xx* c) {
+  idle(c);
+  c->sp = c->x;
+  return POLL;
+}
+
+int jsr(Cpu65xx* c) {
+  const u16 lo = fetch(c);
+  rd(c, u16(0x100 | c->sp));
+  push(c, u8(c->pc >> 8));
+  push(c, u8(c->pc));
+  c->pc = u16(lo | rd(c, c->pc) << 8);
+  return POLL;
+}
+
+int rts(Cpu65xx* c) {
+  idle(c);
+  const u16 lo = pull_first(c);
+  const u16 to = u16(lo | pull_next(c) << 8);
+  rd(c, to);
+  c->pc = u16(to + 1);
+  return POLL;
+}
+
+int rti(Cpu65xx* c) {
+  idle(c);
+  c->p = u8((pull_first(c) & 0xCF) | CPU_U);
+  const u16 lo = pull_next(c);
+  c->pc = u16(lo | pull_next(c) << 8);
+  return POLL;
+}
+
+int jmp(Cpu65xx* c) {
+  c->pc = ab(c);
+  return POLL;
+}
+
+// The pointer's high byte comes from the same page: JMP ($10FF) reads $10FF
+// and $1000.
+int jmp_ind(Cpu65xx* c) {
+  const u16 ptr = ab(c);
+  const u16 lo = rd(c, ptr);
+  c->pc = u16(lo | rd(c, u16((ptr & 0xFF00) | ((ptr + 1) & 0xFF))) << 8);
+  return POLL;
+}
+
+int ane(Cpu65xx* c) {
+  op_ane(c);
+  return POLL;
+}
+
+int sha_izy(Cpu65xx* c) {
+  op_sh(c, iz_pointer(c), c->y, u8(c->a & c->x));
+  return POLL;
+}
+
+int sha_aby(Cpu65xx* c) {
+  op_sh(c, ab(c), c->y, u8(c->a & c->x));
+  return POLL;
+}
+
+int shx(Cpu65xx* c) {
+  op_sh(c, ab(c), c->y, c->x);
+  return POLL;
+}
+
+int shy(Cpu65xx* c) {
+  op_sh(c, ab(c), c->x, c->y);
+  return POLL;
+}
+
+int tas(Cpu65xx* c) {
+  const u16 base = ab(c);
+  c->sp = u8(c->a & c->x);
+  op_sh(c, base, c->y, c->sp);
+  return POLL;
+}
+
+using C = Cpu65xx;
+constexpr u8 N_ = CPU_N, V_ = CPU_V, D_ = CPU_D, I_ = CPU_I, Z_ = CPU_Z, C_ = CPU_C;
+
+// Row = high nibble, column = low nibble. R read, W store, M read-modify-
+// write, I immediate, A accumulator, B branch, F flag, T register transfer.
+constexpr OpFn OPS[256] = {
+  // 0x
+  brk, R<izx, op_ora>, jam, M<izx, op_slo>, R<zp, op_nop>, R<zp, op_ora>, M<zp, op_asl>, M<zp, op_slo>,
+  php, I<op_ora>, A<op_asl>, I<op_anc>, R<ab, op_nop>, R<ab, op_ora>, M<ab, op_asl>, M<ab, op_slo>,
+  // 1x
+  B<N_, false>, R<izy_r, op_ora>, jam, M<izy_w, op_slo>, R<zpx, op_nop>, R<zpx, op_ora>, M<zpx, op_asl>, M<zpx, op_slo>,
+  F<C_, false>, R<aby_r, op_ora>, nop, M<aby_w, op_slo>, R<abx_r, op_nop>, R<abx_r, op_ora>, M<abx_w, op_asl>, M<abx_w, op_slo>,
+  // 2x
+  jsr, R<izx, op_and>, jam, M<izx, op_rla>, R<zp, op_bit>, R<zp, op_and>, M<zp, op_rol>, M<zp, op_rla>,
+  plp, I<op_and>, A<op_rol>, I<op_anc>, R<ab, op_bit>, R<ab, op_and>, M<ab, op_rol>, M<ab, op_rla>,
+  // 3x
+  B<N_, true>, R<izy_r, op_and>, jam, M<izy_w, op_rla>, R<zpx, op_nop>, R<zpx, op_and>, M<zpx, op_rol>, M<zpx, op_rla>,
+  F<C_, true>, R<aby_r, op_and>, nop, M<aby_w, op_rla>, R<abx_r, op_nop>, R<abx_r, op_and>, M<abx_w, op_rol>, M<abx_w, op_rla>,
+  // 4x
+  rti, R<izx, op_eor>, jam, M<izx, op_sre>, R<zp, op_nop>, R<zp, op_eor>, M<zp, op_lsr>, M<zp, op_sre>,
+  pha, I<op_eor>, A<op_lsr>, I<op_alr>, jmp, R<ab, op_eor>, M<ab, op_lsr>, M<ab, op_sre>,
+  // 5x
+  B<V_, false>, R<izy_r, op_eor>, jam, M<izy_w, op_sre>, R<zpx, op_nop>, R<zpx, op_eor>, M<zpx, op_lsr>, M<zpx, op_sre>,
+  F<I_, false>, R<aby_r, op_eor>, nop, M<aby_w, op_sre>, R<abx_r, op_nop>, R<abx_r, op_eor>, M<abx_w, op_lsr>, M<abx_w, op_sre>,
+  // 6x
+  rts, R<izx, op_adc>, jam, M<izx, op_rra>, R<zp, op_nop>, R<zp, op_adc>, M<zp, op_ror>, M<zp, op_rra>,
+  pla, I<op_adc>, A<op_ror>, I<op_arr>, jmp_ind, R<ab, op_adc>, M<ab, op_ror>, M<ab, op_rra>,
+  // 7x
+  B<V_, true>, R<izy_r, op_adc>, jam, M<izy_w, op_rra>, R<zpx, op_nop>, R<zpx, op_adc>, M<zpx, op_ror>, M<zpx, op_rra>,
+  F<I_, true>, R<aby_r, op_adc>, nop, M<aby_w, op_rra>, R<abx_r, op_nop>, R<abx_r, op_adc>, M<abx_w, op_ror>, M<abx_w, op_rra>,
+  // 8x
+  I<op_nop>, W<izx, reg_a>, I<op_nop>, W<izx, reg_ax>, W<zp, reg_y>, W<zp, reg_a>, W<zp, reg_x>, W<zp, reg_ax>,
+  T<&C::y, &C::y, -1>, I<op_nop>, T<&C::a, &C::x, 0>, ane, W<ab, reg_y>, W<ab, reg_a>, W<ab, reg_x>, W<ab, reg_ax>,
+  // 9x
+  B<C_, false>, W<izy_w, reg_a>, jam, sha_izy, W<zpx, reg_y>, W<zpx, reg_a>, W<zpy, reg_x>, W<zpy, reg_ax>,
+  T<&C::a, &C::y, 0>, W<aby_w, reg_a>, txs, tas, shy, W<abx_w, reg_a>, shx, sha_aby,
+  // Ax
+  I<op_ldy>, R<izx, op_lda>, I<op_ldx>, R<izx, op_lax>, R<zp, op_ldy>, R<zp, op_lda>, R<zp, op_ldx>, R<zp, op_lax>,
+  T<&C::y, &C::a, 0>, I<op_lda>, T<&C::x, &C::a, 0>, I<op_lxa>, R<ab, op_ldy>, R<ab, op_lda>, R<ab, op_ldx>, R<ab, op_lax>,
+  // Bx
+  B<C_, true>, R<izy_r, op_lda>, jam, R<izy_r, op_lax>, R<zpx, op_ldy>, R<zpx, op_lda>, R<zpy, op_ldx>, R<zpy, op_lax>,
+  F<V_, false>, R<aby_r, op_lda>, T<&C::x, &C::sp, 0>, R<aby_r, op_las>, R<abx_r, op_ldy>, R<abx_r, op_lda>, R<aby_r, op_ldx>, R<aby_r, op_lax>,
+  // Cx
+  I<op_cpy>, R<izx, op_cmp_a>, I<op_nop>, M<izx, op_dcp>, R<zp, op_cpy>, R<zp, op_cmp_a>, M<zp, op_dec>, M<zp, op_dcp>,
+  T<&C::y, &C::y, 1>, I<op_cmp_a>, T<&C::x, &C::x, -1>, I<op_sbx>, R<ab, op_cpy>, R<ab, op_cmp_a>, M<ab, op_dec>, M<ab, op_dcp>,
+  // Dx
+  B<Z_, false>, R<izy_r, op_cmp_a>, jam, M<izy_w, op_dcp>, R<zpx, op_nop>, R<zpx, op_cmp_a>, M<zpx, op_dec>, M<zpx, op_dcp>,
+  F<D_, false>, R<aby_r, op_cmp_a>, nop, M<aby_w, op_dcp>, R<abx_r, op_nop>, R<abx_r, op_cmp_a>, M<abx_w, op_dec>, M<abx_w, op_dcp>,
+  // Ex
+  I<op_cpx>, R<izx, op_sbc>, I<op_nop>, M<izx, op_isc>, R<zp, op_cpx>, R<zp, op_sbc>, M<zp, op_inc>, M<zp, op_isc>,
+  T<&C::x, &C::x, 1>, I<op_sbc>, nop, I<op_sbc>, R<ab, op_cpx>, R<ab, op_sbc>, M<ab, op_inc>, M<ab, op_isc>,
+  // Fx
+  B<Z_, true>, R<izy_r, op_sbc>, jam, M<izy_w, op_isc>, R<zpx, op_nop>, R<zpx, op_sbc>, M<zpx, op_inc>, M<zpx, op_isc>,
+  F<D_, true>, R<aby_r, op_sbc>, nop, M<aby_w, op_isc>, R<abx_r, op_nop>, R<abx_r, op_sbc>, M<abx_w, op_inc>, M<abx_w, op_isc>,
+};
+
+// ---- interrupt poll ----------------------------------------------------
+
+[[gnu::noinline]] void poll_lines(Cpu65xx* c, u8 p_before, int early) {
   const u64 now = *c->cycle_ptr;
   const u64 t = now - u64(early);
   const bool irq_seen = c->irq_line || c->irq_release_cycle >= now;
@@ -428,314 +647,11 @@ void cpu_step(Cpu65xx* c) {
     return;
   }
   if (c->hook && c->pc >= c->hook_min_pc && c->hook(c->user)) return;
-
   const u8 p_before = c->p;
   c->opcode = fetch(c);
   c->stalled_in_instr = 0;
-  int early = 0;
-  u16 t16;
-  u8 t8;
-
-  switch (c->opcode) {
-    // 0x
-    case 0x00: fetch(c); interrupt(c, VEC_IRQ, CPU_B); return;
-    case 0x01: op_ora(c, rd(c, izx(c))); break;
-    case 0x02: jam(c); break;
-    case 0x03: rmw<op_slo>(c, izx(c)); break;
-    case 0x04: nop_read(c, zp(c)); break;
-    case 0x05: op_ora(c, rd(c, zp(c))); break;
-    case 0x06: rmw<op_asl>(c, zp(c)); break;
-    case 0x07: rmw<op_slo>(c, zp(c)); break;
-    case 0x08: idle(c); push(c, u8(c->p | CPU_B | CPU_U)); break;
-    case 0x09: op_ora(c, fetch(c)); break;
-    case 0x0A: acc<op_asl>(c); break;
-    case 0x0B: op_anc(c, fetch(c)); break;
-    case 0x0C: nop_read(c, ab(c)); break;
-    case 0x0D: op_ora(c, rd(c, ab(c))); break;
-    case 0x0E: rmw<op_asl>(c, ab(c)); break;
-    case 0x0F: rmw<op_slo>(c, ab(c)); break;
-    // 1x
-    case 0x10: early = branch(c, !(c->p & CPU_N)); break;
-    case 0x11: op_ora(c, rd(c, izy_r(c))); break;
-    case 0x12: jam(c); break;
-    case 0x13: rmw<op_slo>(c, izy_w(c)); break;
-    case 0x14: nop_read(c, zpx(c)); break;
-    case 0x15: op_ora(c, rd(c, zpx(c))); break;
-    case 0x16: rmw<op_asl>(c, zpx(c)); break;
-    case 0x17: rmw<op_slo>(c, zpx(c)); break;
-    case 0x18: implied_set(c, CPU_C, false); break;
-    case 0x19: op_ora(c, rd(c, aby_r(c))); break;
-    case 0x1A: idle(c); break;
-    case 0x1B: rmw<op_slo>(c, aby_w(c)); break;
-    case 0x1C: nop_read(c, abx_r(c)); break;
-    case 0x1D: op_ora(c, rd(c, abx_r(c))); break;
-    case 0x1E: rmw<op_asl>(c, abx_w(c)); break;
-    case 0x1F: rmw<op_slo>(c, abx_w(c)); break;
-    // 2x
-    case 0x20:
-      t16 = fetch(c);
-      rd(c, u16(0x100 | c->sp));
-      push(c, u8(c->pc >> 8));
-      push(c, u8(c->pc));
-      c->pc = u16(t16 | rd(c, c->pc) << 8);
-      break;
-    case 0x21: op_and(c, rd(c, izx(c))); break;
-    case 0x22: jam(c); break;
-    case 0x23: rmw<op_rla>(c, izx(c)); break;
-    case 0x24: op_bit(c, rd(c, zp(c))); break;
-    case 0x25: op_and(c, rd(c, zp(c))); break;
-    case 0x26: rmw<op_rol>(c, zp(c)); break;
-    case 0x27: rmw<op_rla>(c, zp(c)); break;
-    case 0x28: idle(c); c->p = u8((pull_first(c) & 0xCF) | CPU_U); break;
-    case 0x29: op_and(c, fetch(c)); break;
-    case 0x2A: acc<op_rol>(c); break;
-    case 0x2B: op_anc(c, fetch(c)); break;
-    case 0x2C: op_bit(c, rd(c, ab(c))); break;
-    case 0x2D: op_and(c, rd(c, ab(c))); break;
-    case 0x2E: rmw<op_rol>(c, ab(c)); break;
-    case 0x2F: rmw<op_rla>(c, ab(c)); break;
-    // 3x
-    case 0x30: early = branch(c, c->p & CPU_N); break;
-    case 0x31: op_and(c, rd(c, izy_r(c))); break;
-    case 0x32: jam(c); break;
-    case 0x33: rmw<op_rla>(c, izy_w(c)); break;
-    case 0x34: nop_read(c, zpx(c)); break;
-    case 0x35: op_and(c, rd(c, zpx(c))); break;
-    case 0x36: rmw<op_rol>(c, zpx(c)); break;
-    case 0x37: rmw<op_rla>(c, zpx(c)); break;
-    case 0x38: implied_set(c, CPU_C, true); break;
-    case 0x39: op_and(c, rd(c, aby_r(c))); break;
-    case 0x3A: idle(c); break;
-    case 0x3B: rmw<op_rla>(c, aby_w(c)); break;
-    case 0x3C: nop_read(c, abx_r(c)); break;
-    case 0x3D: op_and(c, rd(c, abx_r(c))); break;
-    case 0x3E: rmw<op_rol>(c, abx_w(c)); break;
-    case 0x3F: rmw<op_rla>(c, abx_w(c)); break;
-    // 4x
-    case 0x40:
-      idle(c);
-      c->p = u8((pull_first(c) & 0xCF) | CPU_U);
-      t16 = pull_next(c);
-      c->pc = u16(t16 | pull_next(c) << 8);
-      break;
-    case 0x41: op_eor(c, rd(c, izx(c))); break;
-    case 0x42: jam(c); break;
-    case 0x43: rmw<op_sre>(c, izx(c)); break;
-    case 0x44: nop_read(c, zp(c)); break;
-    case 0x45: op_eor(c, rd(c, zp(c))); break;
-    case 0x46: rmw<op_lsr>(c, zp(c)); break;
-    case 0x47: rmw<op_sre>(c, zp(c)); break;
-    case 0x48: idle(c); push(c, c->a); break;
-    case 0x49: op_eor(c, fetch(c)); break;
-    case 0x4A: acc<op_lsr>(c); break;
-    case 0x4B: op_alr(c, fetch(c)); break;
-    case 0x4C: c->pc = ab(c); break;
-    case 0x4D: op_eor(c, rd(c, ab(c))); break;
-    case 0x4E: rmw<op_lsr>(c, ab(c)); break;
-    case 0x4F: rmw<op_sre>(c, ab(c)); break;
-    // 5x
-    case 0x50: early = branch(c, !(c->p & CPU_V)); break;
-    case 0x51: op_eor(c, rd(c, izy_r(c))); break;
-    case 0x52: jam(c); break;
-    case 0x53: rmw<op_sre>(c, izy_w(c)); break;
-    case 0x54: nop_read(c, zpx(c)); break;
-    case 0x55: op_eor(c, rd(c, zpx(c))); break;
-    case 0x56: rmw<op_lsr>(c, zpx(c)); break;
-    case 0x57: rmw<op_sre>(c, zpx(c)); break;
-    case 0x58: implied_set(c, CPU_I, false); break;
-    case 0x59: op_eor(c, rd(c, aby_r(c))); break;
-    case 0x5A: idle(c); break;
-    case 0x5B: rmw<op_sre>(c, aby_w(c)); break;
-    case 0x5C: nop_read(c, abx_r(c)); break;
-    case 0x5D: op_eor(c, rd(c, abx_r(c))); break;
-    case 0x5E: rmw<op_lsr>(c, abx_w(c)); break;
-    case 0x5F: rmw<op_sre>(c, abx_w(c)); break;
-    // 6x
-    case 0x60:
-      idle(c);
-      t16 = pull_first(c);
-      t16 = u16(t16 | pull_next(c) << 8);
-      rd(c, t16);
-      c->pc = u16(t16 + 1);
-      break;
-    case 0x61: op_adc(c, rd(c, izx(c))); break;
-    case 0x62: jam(c); break;
-    case 0x63: rmw<op_rra>(c, izx(c)); break;
-    case 0x64: nop_read(c, zp(c)); break;
-    case 0x65: op_adc(c, rd(c, zp(c))); break;
-    case 0x66: rmw<op_ror>(c, zp(c)); break;
-    case 0x67: rmw<op_rra>(c, zp(c)); break;
-    case 0x68: idle(c); op_lda(c, pull_first(c)); break;
-    case 0x69: op_adc(c, fetch(c)); break;
-    case 0x6A: acc<op_ror>(c); break;
-    case 0x6B: op_arr(c, fetch(c)); break;
-    case 0x6C:
-      // The pointer's high byte comes from the same page: JMP ($10FF)
-      // reads $10FF and $1000.
-      t16 = ab(c);
-      t8 = rd(c, t16);
-      c->pc = u16(t8 | rd(c, u16((t16 & 0xFF00) | ((t16 + 1) & 0xFF))) << 8);
-      break;
-    case 0x6D: op_adc(c, rd(c, ab(c))); break;
-    case 0x6E: rmw<op_ror>(c, ab(c)); break;
-    case 0x6F: rmw<op_rra>(c, ab(c)); break;
-    // 7x
-    case 0x70: early = branch(c, c->p & CPU_V); break;
-    case 0x71: op_adc(c, rd(c, izy_r(c))); break;
-    case 0x72: jam(c); break;
-    case 0x73: rmw<op_rra>(c, izy_w(c)); break;
-    case 0x74: nop_read(c, zpx(c)); break;
-    case 0x75: op_adc(c, rd(c, zpx(c))); break;
-    case 0x76: rmw<op_ror>(c, zpx(c)); break;
-    case 0x77: rmw<op_rra>(c, zpx(c)); break;
-    case 0x78: implied_set(c, CPU_I, true); break;
-    case 0x79: op_adc(c, rd(c, aby_r(c))); break;
-    case 0x7A: idle(c); break;
-    case 0x7B: rmw<op_rra>(c, aby_w(c)); break;
-    case 0x7C: nop_read(c, abx_r(c)); break;
-    case 0x7D: op_adc(c, rd(c, abx_r(c))); break;
-    case 0x7E: rmw<op_ror>(c, abx_w(c)); break;
-    case 0x7F: rmw<op_rra>(c, abx_w(c)); break;
-    // 8x
-    case 0x80: fetch(c); break;
-    case 0x81: wr(c, izx(c), c->a); break;
-    case 0x82: fetch(c); break;
-    case 0x83: wr(c, izx(c), u8(c->a & c->x)); break;
-    case 0x84: wr(c, zp(c), c->y); break;
-    case 0x85: wr(c, zp(c), c->a); break;
-    case 0x86: wr(c, zp(c), c->x); break;
-    case 0x87: wr(c, zp(c), u8(c->a & c->x)); break;
-    case 0x88: transfer(c, c->y, u8(c->y - 1)); break;
-    case 0x89: fetch(c); break;
-    case 0x8A: transfer(c, c->a, c->x); break;
-    case 0x8B: op_ane(c); break;
-    case 0x8C: wr(c, ab(c), c->y); break;
-    case 0x8D: wr(c, ab(c), c->a); break;
-    case 0x8E: wr(c, ab(c), c->x); break;
-    case 0x8F: wr(c, ab(c), u8(c->a & c->x)); break;
-    // 9x
-    case 0x90: early = branch(c, !(c->p & CPU_C)); break;
-    case 0x91: wr(c, izy_w(c), c->a); break;
-    case 0x92: jam(c); break;
-    case 0x93: op_sh(c, iz_pointer(c), c->y, u8(c->a & c->x)); break;
-    case 0x94: wr(c, zpx(c), c->y); break;
-    case 0x95: wr(c, zpx(c), c->a); break;
-    case 0x96: wr(c, zpy(c), c->x); break;
-    case 0x97: wr(c, zpy(c), u8(c->a & c->x)); break;
-    case 0x98: transfer(c, c->a, c->y); break;
-    case 0x99: wr(c, aby_w(c), c->a); break;
-    case 0x9A: idle(c); c->sp = c->x; break;
-    case 0x9B:
-      t16 = ab(c);
-      c->sp = u8(c->a & c->x);
-      op_sh(c, t16, c->y, c->sp);
-      break;
-    case 0x9C: op_sh(c, ab(c), c->x, c->y); break;
-    case 0x9D: wr(c, abx_w(c), c->a); break;
-    case 0x9E: op_sh(c, ab(c), c->y, c->x); break;
-    case 0x9F: op_sh(c, ab(c), c->y, u8(c->a & c->x)); break;
-    // Ax
-    case 0xA0: op_ldy(c, fetch(c)); break;
-    case 0xA1: op_lda(c, rd(c, izx(c))); break;
-    case 0xA2: op_ldx(c, fetch(c)); break;
-    case 0xA3: op_lax(c, rd(c, izx(c))); break;
-    case 0xA4: op_ldy(c, rd(c, zp(c))); break;
-    case 0xA5: op_lda(c, rd(c, zp(c))); break;
-    case 0xA6: op_ldx(c, rd(c, zp(c))); break;
-    case 0xA7: op_lax(c, rd(c, zp(c))); break;
-    case 0xA8: transfer(c, c->y, c->a); break;
-    case 0xA9: op_lda(c, fetch(c)); break;
-    case 0xAA: transfer(c, c->x, c->a); break;
-    case 0xAB: op_lxa(c, fetch(c)); break;
-    case 0xAC: op_ldy(c, rd(c, ab(c))); break;
-    case 0xAD: op_lda(c, rd(c, ab(c))); break;
-    case 0xAE: op_ldx(c, rd(c, ab(c))); break;
-    case 0xAF: op_lax(c, rd(c, ab(c))); break;
-    // Bx
-    case 0xB0: early = branch(c, c->p & CPU_C); break;
-    case 0xB1: op_lda(c, rd(c, izy_r(c))); break;
-    case 0xB2: jam(c); break;
-    case 0xB3: op_lax(c, rd(c, izy_r(c))); break;
-    case 0xB4: op_ldy(c, rd(c, zpx(c))); break;
-    case 0xB5: op_lda(c, rd(c, zpx(c))); break;
-    case 0xB6: op_ldx(c, rd(c, zpy(c))); break;
-    case 0xB7: op_lax(c, rd(c, zpy(c))); break;
-    case 0xB8: implied_set(c, CPU_V, false); break;
-    case 0xB9: op_lda(c, rd(c, aby_r(c))); break;
-    case 0xBA: transfer(c, c->x, c->sp); break;
-    case 0xBB: op_las(c, rd(c, aby_r(c))); break;
-    case 0xBC: op_ldy(c, rd(c, abx_r(c))); break;
-    case 0xBD: op_lda(c, rd(c, abx_r(c))); break;
-    case 0xBE: op_ldx(c, rd(c, aby_r(c))); break;
-    case 0xBF: op_lax(c, rd(c, aby_r(c))); break;
-    // Cx
-    case 0xC0: op_cmp(c, c->y, fetch(c)); break;
-    case 0xC1: op_cmp(c, c->a, rd(c, izx(c))); break;
-    case 0xC2: fetch(c); break;
-    case 0xC3: rmw<op_dcp>(c, izx(c)); break;
-    case 0xC4: op_cmp(c, c->y, rd(c, zp(c))); break;
-    case 0xC5: op_cmp(c, c->a, rd(c, zp(c))); break;
-    case 0xC6: rmw<op_dec>(c, zp(c)); break;
-    case 0xC7: rmw<op_dcp>(c, zp(c)); break;
-    case 0xC8: transfer(c, c->y, u8(c->y + 1)); break;
-    case 0xC9: op_cmp(c, c->a, fetch(c)); break;
-    case 0xCA: transfer(c, c->x, u8(c->x - 1)); break;
-    case 0xCB: op_sbx(c, fetch(c)); break;
-    case 0xCC: op_cmp(c, c->y, rd(c, ab(c))); break;
-    case 0xCD: op_cmp(c, c->a, rd(c, ab(c))); break;
-    case 0xCE: rmw<op_dec>(c, ab(c)); break;
-    case 0xCF: rmw<op_dcp>(c, ab(c)); break;
-    // Dx
-    case 0xD0: early = branch(c, !(c->p & CPU_Z)); break;
-    case 0xD1: op_cmp(c, c->a, rd(c, izy_r(c))); break;
-    case 0xD2: jam(c); break;
-    case 0xD3: rmw<op_dcp>(c, izy_w(c)); break;
-    case 0xD4: nop_read(c, zpx(c)); break;
-    case 0xD5: op_cmp(c, c->a, rd(c, zpx(c))); break;
-    case 0xD6: rmw<op_dec>(c, zpx(c)); break;
-    case 0xD7: rmw<op_dcp>(c, zpx(c)); break;
-    case 0xD8: implied_set(c, CPU_D, false); break;
-    case 0xD9: op_cmp(c, c->a, rd(c, aby_r(c))); break;
-    case 0xDA: idle(c); break;
-    case 0xDB: rmw<op_dcp>(c, aby_w(c)); break;
-    case 0xDC: nop_read(c, abx_r(c)); break;
-    case 0xDD: op_cmp(c, c->a, rd(c, abx_r(c))); break;
-    case 0xDE: rmw<op_dec>(c, abx_w(c)); break;
-    case 0xDF: rmw<op_dcp>(c, abx_w(c)); break;
-    // Ex
-    case 0xE0: op_cmp(c, c->x, fetch(c)); break;
-    case 0xE1: op_sbc(c, rd(c, izx(c))); break;
-    case 0xE2: fetch(c); break;
-    case 0xE3: rmw<op_isc>(c, izx(c)); break;
-    case 0xE4: op_cmp(c, c->x, rd(c, zp(c))); break;
-    case 0xE5: op_sbc(c, rd(c, zp(c))); break;
-    case 0xE6: rmw<op_inc>(c, zp(c)); break;
-    case 0xE7: rmw<op_isc>(c, zp(c)); break;
-    case 0xE8: transfer(c, c->x, u8(c->x + 1)); break;
-    case 0xE9: op_sbc(c, fetch(c)); break;
-    case 0xEA: idle(c); break;
-    case 0xEB: op_sbc(c, fetch(c)); break;
-    case 0xEC: op_cmp(c, c->x, rd(c, ab(c))); break;
-    case 0xED: op_sbc(c, rd(c, ab(c))); break;
-    case 0xEE: rmw<op_inc>(c, ab(c)); break;
-    case 0xEF: rmw<op_isc>(c, ab(c)); break;
-    // Fx
-    case 0xF0: early = branch(c, c->p & CPU_Z); break;
-    case 0xF1: op_sbc(c, rd(c, izy_r(c))); break;
-    case 0xF2: jam(c); break;
-    case 0xF3: rmw<op_isc>(c, izy_w(c)); break;
-    case 0xF4: nop_read(c, zpx(c)); break;
-    case 0xF5: op_sbc(c, rd(c, zpx(c))); break;
-    case 0xF6: rmw<op_inc>(c, zpx(c)); break;
-    case 0xF7: rmw<op_isc>(c, zpx(c)); break;
-    case 0xF8: implied_set(c, CPU_D, true); break;
-    case 0xF9: op_sbc(c, rd(c, aby_r(c))); break;
-    case 0xFA: idle(c); break;
-    case 0xFB: rmw<op_isc>(c, aby_w(c)); break;
-    case 0xFC: nop_read(c, abx_r(c)); break;
-    case 0xFD: op_sbc(c, rd(c, abx_r(c))); break;
-    case 0xFE: rmw<op_inc>(c, abx_w(c)); break;
-    case 0xFF: rmw<op_isc>(c, abx_w(c)); break;
-  }
-  poll(c, p_before, early);
+  const int after = OPS[c->opcode](c);
+  // Nearly every instruction ends with both lines quiet.
+  if (after == NO_POLL || (!(c->irq_line | c->nmi_pending) && !c->irq_release_cycle)) return;
+  poll_lines(c, p_before, after);
 }

@@ -3,6 +3,7 @@
 // callbacks, cycle by cycle, as the machine does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr u16 IRQ_HANDLER = 0x3000;
 constexpr u16 NMI_HANDLER = 0x4000;
-constexpr u16 RESET_START = 0x1000;
 
 // A line is high for the cycles from .. until-1 (until 0 = held for good;
 // from 0 = never).
@@ -86,7 +86,7 @@ struct Rig {
     std::memset(b->ram + 0x1000, 0xEA, 0x400);
     std::memset(b->ram + IRQ_HANDLER, 0xEA, 0x100);
     std::memset(b->ram + NMI_HANDLER, 0xEA, 0x100);
-    std::memcpy(b->ram + org, program.data(), program.size());
+    std::copy(program.begin(), program.end(), b->ram + org);
     poke16(0xFFFA, NMI_HANDLER);
     poke16(0xFFFC, org);
     poke16(0xFFFE, IRQ_HANDLER);
