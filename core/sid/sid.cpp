@@ -98,6 +98,14 @@ void wave_output(Sid* sid, int vi) {
   pulse_update(v);
 }
 
+enum : u8 {
+  WAVE_FAST = 1,      // none of the special cases below applies
+  WAVE_PREV = 2,      // 8580 triangle or sawtooth: OSC3 shows last cycle's table value
+  WAVE_RING = 4,      // ring bit without sawtooth
+  WAVE_NOISE = 8,     // noise alone masks the table value
+  WAVE_PULSE = 16,    // pulse masks it
+};
+
 // Which cases the fast path covers: one waveform, or triangle and sawtooth
 // combinations without pulse-noise clash, noise write-back or (on the 6581)
 // a combined sawtooth pulling the accumulator.
@@ -105,22 +113,27 @@ void wave_setup(Sid* sid, SidVoice* v) {
   const u8 w = v->waveform;
   const int model = sid->model & 1;
   const bool saw_pull = model == SID_MODEL_6581 && (w & 2) && (w & 0xD);
-  v->wave_fast = w != 0 && w < 9 && (w & 0xC) != 0xC && !saw_pull;
-  v->wave_row = u8(model * 8 + (w & 7));
-  v->ring_on = v->ring && !(w & 2);
+  u8 f = 0;
+  if (w != 0 && w < 9 && (w & 0xC) != 0xC && !saw_pull) f |= WAVE_FAST;
+  if (model == SID_MODEL_8580 && (w & 3)) f |= WAVE_PREV;
+  if (v->ring && !(w & 2)) f |= WAVE_RING;
+  if (w & 8) f |= WAVE_NOISE;
+  if (w & 4) f |= WAVE_PULSE;
+  v->wave_flags = f;
+  v->wave_base = u16((model * 8 + (w & 7)) << 12);
 }
 
 inline void wave_output_fast(Sid* sid, SidVoice* v, int src) {
+  const u8 fl = v->wave_flags;
   u32 a = v->acc;
-  if (v->ring_on) a ^= 0x800000 & ~sid->voice[src].acc;
-  const u16 f = WAVE_TABLE[v->wave_row >> 3][v->wave_row & 7][(a >> 12) & 0xFFF];
-  const u8 w = v->waveform;
+  if (fl & WAVE_RING) a ^= 0x800000 & ~sid->voice[src].acc;
+  const u16 f = (&WAVE_TABLE[0][0][0])[v->wave_base | ((a >> 12) & 0xFFF)];
   u16 mask = 0xFFF;
-  if (w & 8) mask = v->noise_out;
-  if (w & 4) mask = v->pulse_out;
+  if (fl & WAVE_NOISE) mask = v->noise_out;
+  if (fl & WAVE_PULSE) mask = v->pulse_out;
   const u16 out = f & mask;
   v->wave_out = out;
-  if ((w & 3) && (sid->model & 1) == SID_MODEL_8580) {
+  if (fl & WAVE_PREV) {
     v->osc3_out = mask & v->prev_table;
     v->prev_table = f;
   } else {
@@ -378,7 +391,7 @@ void sid_clock(Sid* sid) {
   }
   for (int i = 0; i < 3; i++) {
     // A voice with no waveform and a settled output only compares its pulse.
-    if (v[i].wave_fast)
+    if (v[i].wave_flags & WAVE_FAST)
       wave_output_fast(sid, &v[i], i == 0 ? 2 : i - 1);
     else if (v[i].waveform | v[i].float_timer)
       wave_output(sid, i);

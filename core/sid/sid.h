@@ -29,9 +29,8 @@ struct SidVoice {
   u8 sync;
   u8 msb_rising;  // accumulator bit 23 rose in this cycle
   // Derived from the control byte and the model when the control is written.
-  u8 wave_fast;  // the waveform needs none of the special cases
-  u8 wave_row;   // model x 8 + waveform bits 0-2
-  u8 ring_on;    // ring modulation applies (ring bit without sawtooth)
+  u8 wave_flags;  // which waveform path applies
+  u16 wave_base;  // (model x 8 + waveform bits 0-2) x 4096: the table row
   // Noise generator.
   u8 noise_pipeline;
   u32 lfsr;  // 23 bits

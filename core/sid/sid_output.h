@@ -18,15 +18,17 @@ inline void sid_output_clock(Sid* sid) {
   const int model = sid->model & 1;
   const u8 route = sid->res_filt;
   const u8 mode = sid->mode_vol;
+  const float* wave = WAVE_OUT[model];
+  const float* env = ENV_GAIN[model];
+  const SidVoice* v = sid->voice;
+  const float out0 = wave[v[0].wave_out & 0xFFF] * env[v[0].env_counter];
+  const float out1 = wave[v[1].wave_out & 0xFFF] * env[v[1].env_counter];
+  const float out2 = wave[v[2].wave_out & 0xFFF] * env[v[2].env_counter];
   float filter_in = 0.0f, direct = 0.0f;
-  for (int i = 0; i < 3; i++) {
-    const SidVoice& v = sid->voice[i];
-    const float out = WAVE_OUT[model][v.wave_out & 0xFFF] * ENV_GAIN[model][v.env_counter];
-    if (route & (1 << i))
-      filter_in += out;
-    else if (i != 2 || !(mode & 0x80))
-      direct += out;
-  }
+  if (route & 1) filter_in += out0; else direct += out0;
+  if (route & 2) filter_in += out1; else direct += out1;
+  // Voice 3 off cuts only its direct path.
+  if (route & 4) filter_in += out2; else if (!(mode & 0x80)) direct += out2;
   float filtered = 0.0f;
   float lp = sid->lp, bp = sid->bp, hp = sid->hp;
   // With nothing routed in and the integrators at rest the filter stays at 0.

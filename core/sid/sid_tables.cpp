@@ -133,6 +133,17 @@ void sid_build_tables() {
   });
 }
 
-u16 sid_wave_table(int model, int w, int i) { return WAVE_TABLE[model & 1][w & 7][i & 4095]; }
-u16 sid_wave_dac(int model, int i) { return WAVE_DAC[model & 1][i & 4095]; }
-u16 sid_env_dac(int model, int i) { return ENV_DAC[model & 1][i & 255]; }
+u16 sid_wave_table(int model, int w, int i) {
+  sid_build_tables();
+  return WAVE_TABLE[model & 1][w & 7][i & 4095];
+}
+
+u16 sid_wave_dac(int model, int i) {
+  sid_build_tables();
+  return WAVE_DAC[model & 1][i & 4095];
+}
+
+u16 sid_env_dac(int model, int i) {
+  sid_build_tables();
+  return ENV_DAC[model & 1][i & 255];
+}

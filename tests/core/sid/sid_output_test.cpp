@@ -45,6 +45,26 @@ TEST(SidOutput, FilterCurves) {
   }
 }
 
+TEST(SidOutput, DacLadders) {
+  // The 8580's terminated ladder with 2R = 2R is an exact binary divider, so
+  // only the leakage of the open switches bends it.
+  for (int i = 0; i < 4096; i++) {
+    const double ideal = (i + 0.0035 * (4095 - i)) * 4095.0 / 4096.0;
+    ASSERT_NEAR(sid_wave_dac(1, i), ideal, 0.51) << i;
+  }
+  for (int i = 0; i < 256; i++) {
+    const double ideal = (i + 0.0035 * (255 - i)) * 255.0 / 256.0;
+    ASSERT_NEAR(sid_env_dac(1, i), ideal, 0.51) << i;
+  }
+  // The 6581's open-ended ladder with 2R = 2.2R gives each bit less than
+  // twice the weight of the one below: the top bit is worth less than the
+  // eleven below it together, so the curve steps down at $800.
+  EXPECT_LT(sid_wave_dac(0, 0x800), sid_wave_dac(0, 0x7FF));
+  EXPECT_LT(sid_env_dac(0, 0x80), sid_env_dac(0, 0x7F));
+  EXPECT_LT(sid_wave_dac(0, 0), 40);
+  EXPECT_GT(sid_wave_dac(0, 0xFFF), sid_wave_dac(0, 0xFFE));
+}
+
 // RMS of voice 1 playing a triangle at hz, either direct or through the
 // filter in the given mode ($18 bits 4-6) at the given cutoff register.
 double level(int model, double hz, bool filtered, u8 mode, u16 cutoff) {

@@ -184,7 +184,20 @@ TEST(SidVoice, HeldTestBitFillsTheNoiseRegisterWithOnes) {
     EXPECT_EQ(s->voice[2].lfsr, 1u);
     sid_run(s, c.step);
     EXPECT_EQ(s->voice[2].lfsr, 3u);
-    sid_run(s, u64(c.step) * 21);
+    // The remaining 21 steps come at the same pace; on the 8580 that takes
+    // millions of cycles, so its countdown is shortened to the last cycle.
+    if (c.model == 1) {
+      sid_run(s, c.step - 1);
+      EXPECT_EQ(s->voice[2].lfsr, 3u);
+      sid_run(s, 1);
+      EXPECT_EQ(s->voice[2].lfsr, 7u);
+      for (int k = 0; k < 20; k++) {
+        s->voice[2].lfsr_timer = 1;
+        sid_clock(s);
+      }
+    } else {
+      sid_run(s, u64(c.step) * 21);
+    }
     EXPECT_EQ(s->voice[2].lfsr, 0x7FFFFFu);
     EXPECT_EQ(sid_read(s, 0x1B), 0xFF);
     // Releasing the bit shifts NOT bit 17 in.
