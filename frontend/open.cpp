@@ -39,7 +39,10 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
 bool frontend_confirm_disk_change() {
   const FrontEnd* fe = frontend();
   if (fe->single_game || !pending_disk_is_modified(frontend_machine())) return true;
-  // Saving a modified disk is not possible yet: no disk can be modified.
+  const int answer = shell_ask(message_text(68), SHELL_YES_NO_CANCEL);
+  if (answer == SHELL_CANCEL) return false;
+  // Whether or not the save works, the user has decided to go on.
+  if (answer == SHELL_YES) pending_save_disk_as_attached();
   return true;
 }
 

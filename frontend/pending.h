@@ -20,6 +20,7 @@ inline u32 pending_drive_status(const Machine*) { return 0; }
 // Disk images: none can be attached yet, so none is ever modified.
 inline bool pending_disk_attached(const Machine*) { return false; }
 inline bool pending_disk_is_modified(const Machine*) { return false; }
+inline void pending_save_disk_as_attached() {}
 
 // Snapshots: none can be loaded yet.
 inline bool pending_snapshot_is_snapshot(const u8*, u64) { return false; }
