@@ -1,6 +1,7 @@
 // The machine on the project's test ROMs (boot, typing, the BASIC commands
 // the autostart relies on) and the KERNAL hook's idle detection.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,38 @@ TEST(KernalRom, TypedKeysAppearOnTheScreen) {
   EXPECT_EQ(test_screen_line(m.get(), 3), "HELLO, 64");
   EXPECT_EQ(m->ram[0xD3], 9);
   EXPECT_EQ(m->color_ram[3 * 40], 14);
+}
+
+TEST(KernalRom, ChroutHandlesClearColourAndReverse) {
+  auto m = test_machine_new();
+  ASSERT_TRUE(test_boot(m.get()));
+  // CLR, "A", red, reverse on, "B", RETURN through $FFD2.
+  const u8 text[] = {0x93, 'A', 0x1C, 0x12, 'B', 0x0D};
+  std::vector<u8> prog;
+  for (u8 c : text) prog.insert(prog.end(), {0xA9, c, 0x20, 0xD2, 0xFF});  // LDA #c; JSR $FFD2
+  prog.push_back(0x60);
+  test_poke(m.get(), 0xC000, prog);
+  ASSERT_TRUE(test_type(m.get(), "SYS49152\r"));
+  EXPECT_EQ(m->ram[0x0400], 0x01);
+  EXPECT_EQ(m->color_ram[0], 14);
+  EXPECT_EQ(m->ram[0x0401], 0x82);
+  EXPECT_EQ(m->color_ram[1], 2);
+  EXPECT_EQ(test_screen_line(m.get(), 1), "READY.");
+}
+
+TEST(KernalRom, TheScreenScrollsAtTheBottom) {
+  auto m = test_machine_new();
+  ASSERT_TRUE(test_boot(m.get()));
+  ASSERT_TRUE(test_type(m.get(), "TOP\r"));  // row 3, with ?SYNTAX  ERROR and READY. below
+  m->color_ram[3 * 40] = 7;
+  // Empty lines only move the cursor: from row 6 down to the bottom and 3
+  // rows further.
+  ASSERT_TRUE(test_type(m.get(), std::string(18 + 3, '\r')));
+  EXPECT_EQ(m->ram[0xD6], 24);
+  EXPECT_EQ(test_screen_line(m.get(), 0), "TOP");
+  EXPECT_EQ(m->color_ram[0], 7);  // colour RAM scrolls along
+  EXPECT_EQ(test_screen_line(m.get(), 1), "?SYNTAX  ERROR");
+  EXPECT_EQ(test_screen_line(m.get(), 24), "");
 }
 
 TEST(KernalRom, BasicCommands) {
