@@ -195,6 +195,10 @@ void machine_run_frame(Machine* m) {
   // A debug cartridge write stopped the run inside the frame: the frame is
   // not finished, so none of the per-frame steps is due.
   if (!m->frame_ready) return;
+  machine_end_frame(m);
+}
+
+void machine_end_frame(Machine* m) {
   m->frame_ready = 0;
   autostart_frame(m);
   ++m->frame_count;

@@ -106,3 +106,7 @@ void machine_cpu_write(Machine* m, u16 addr, u8 value);
 // Runs CPU instructions until the VIC-II finishes a frame (or a debug
 // cartridge write stops the run), then the per-frame steps.
 void machine_run_frame(Machine* m);
+// The per-frame steps after a finished frame (clears frame_ready, then
+// autostart and typing, the frame counter and the key queue). For runners
+// that step the CPU themselves and see frame_ready set.
+void machine_end_frame(Machine* m);
