@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "core/cpu/cpu.h"
@@ -177,6 +178,8 @@ const IrqCase IRQ_CASES[] = {
      {3, 0}, {}, 4, 3, 15, 0, 0x1002},
 };
 
+void PrintTo(const IrqCase& tc, std::ostream* os) { *os << tc.name; }
+
 class CpuInterruptTiming : public ::testing::TestWithParam<IrqCase> {};
 
 TEST_P(CpuInterruptTiming, HandlerFetchCycle) {
@@ -208,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(cpu, CpuInterruptTiming, ::testing::ValuesIn(IRQ_CASES)
                            return std::string(info.param.name);
                          });
 
-TEST(CpuInterrupts, BrkPushesBAndHardwareInterruptsDoNot) {
+TEST(cpu_interrupts, BrkPushesBAndHardwareInterruptsDoNot) {
   Rig brk(0x1000, {0x00});
   brk.run_cycles(7);
   EXPECT_EQ(brk.bus->pushed_p & 0x30, 0x30);
@@ -223,7 +226,7 @@ TEST(CpuInterrupts, BrkPushesBAndHardwareInterruptsDoNot) {
   EXPECT_TRUE(irq.cpu.p & CPU_D) << "the NMOS chip leaves D alone";
 }
 
-TEST(CpuInterrupts, NmiIsEdgeTriggered) {
+TEST(cpu_interrupts, NmiIsEdgeTriggered) {
   // Held high: one NMI. Dropped and raised again: a second one.
   Rig rig(0x1000, {});
   rig.bus->nmi = {3, 0};
@@ -239,7 +242,7 @@ TEST(CpuInterrupts, NmiIsEdgeTriggered) {
   EXPECT_EQ(again.bus->nmi_vectors, 2);
 }
 
-TEST(CpuInterrupts, IrqHeldWithISetIsNotTaken) {
+TEST(cpu_interrupts, IrqHeldWithISetIsNotTaken) {
   Rig rig(0x1000, {});
   rig.cpu.p = 0x24;
   rig.bus->irq = {1, 0};
@@ -249,7 +252,7 @@ TEST(CpuInterrupts, IrqHeldWithISetIsNotTaken) {
 
 // ---- odd corners of the chip ----------------------------------------------
 
-TEST(CpuQuirks, JmpIndirectWrapsInsideThePage) {
+TEST(cpu_quirks, JmpIndirectWrapsInsideThePage) {
   Rig rig(0x2000, {0x6C, 0xFF, 0x10});
   rig.bus->ram[0x10FF] = 0x34;
   rig.bus->ram[0x1000] = 0x12;
@@ -265,7 +268,7 @@ struct ArithCase {
   u8 want_a, want_p;
 };
 
-TEST(CpuQuirks, DecimalMode) {
+TEST(cpu_quirks, DecimalMode) {
   const ArithCase cases[] = {
       // ADC #$01 to $99: Z follows the binary sum $9A, N the intermediate $A0.
       {{0x69, 0x01}, 0x99, 0x28, 0x00, 0x28 | CPU_N | CPU_C},
@@ -286,7 +289,7 @@ TEST(CpuQuirks, DecimalMode) {
   }
 }
 
-TEST(CpuQuirks, AneConstantDependsOnRdyStall) {
+TEST(cpu_quirks, AneConstantDependsOnRdyStall) {
   for (const bool stalled : {false, true}) {
     Rig rig(0x1000, {0x8B, 0xFF});
     rig.cpu.a = 0x00;
@@ -300,7 +303,7 @@ TEST(CpuQuirks, AneConstantDependsOnRdyStall) {
   }
 }
 
-TEST(CpuQuirks, ShaAbsYStoreAddressAndValue) {
+TEST(cpu_quirks, ShaAbsYStoreAddressAndValue) {
   struct Case {
     const char* what;
     u16 base;
@@ -334,7 +337,7 @@ TEST(CpuQuirks, ShaAbsYStoreAddressAndValue) {
   }
 }
 
-TEST(CpuQuirks, JamFreezesUntilReset) {
+TEST(cpu_quirks, JamFreezesUntilReset) {
   Rig rig(0x1000, {0xEA, 0x02, 0xEA});
   cpu_step(&rig.cpu);
   cpu_step(&rig.cpu);
@@ -363,7 +366,7 @@ TEST(CpuQuirks, JamFreezesUntilReset) {
   EXPECT_EQ(rig.cpu.pc, 0x1003);
 }
 
-TEST(CpuReset, StateAndVector) {
+TEST(cpu_reset, StateAndVector) {
   Rig rig(0x1000, {});
   rig.cpu.a = rig.cpu.x = rig.cpu.y = 0x55;
   rig.cpu.p = 0xFF;
@@ -402,7 +405,7 @@ int hook_rts(void* user) {
 u8 hook_read(void* user, u16 addr) { return bus_read(static_cast<HookState*>(user)->bus, addr); }
 void hook_write(void* user, u16 addr, u8 v) { bus_write(static_cast<HookState*>(user)->bus, addr, v); }
 
-TEST(CpuHook, AskedOnlyFromItsThresholdAndReplacesTheInstruction) {
+TEST(cpu_hook, AskedOnlyFromItsThresholdAndReplacesTheInstruction) {
   // JSR $E000; NOP; then at $E000 NOPs the hook never lets run, and at
   // $E100 plain NOPs it declines.
   Rig rig(0x1000, {0x20, 0x00, 0xE0, 0xEA, 0x4C, 0x00, 0xE1});
@@ -430,7 +433,7 @@ TEST(CpuHook, AskedOnlyFromItsThresholdAndReplacesTheInstruction) {
   EXPECT_EQ(rig.cpu.pc, 0xE101);
 }
 
-TEST(CpuPins, OverflowInputEndsBvcLoop) {
+TEST(cpu_pins, OverflowInputEndsBvcLoop) {
   // BVC * spins until the SO pin sets V, as the 1541 waits for a byte.
   Rig rig(0x1000, {0x50, 0xFE, 0xEA});
   rig.run_cycles(30);
