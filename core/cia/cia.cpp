@@ -1,5 +1,5 @@
-// MOS 6526 / 6526A: registers, time-of-day clock and serial port. The timer
-// and interrupt tick is inline in cia.h.
+// MOS 6526 / 6526A: the tick, registers, time-of-day clock and serial port.
+// The fast path of the tick is inline in cia.h.
 #include "core/cia/cia.h"
 
 #include "core/cia/keyboard.h"
@@ -7,6 +7,130 @@
 #include "core/vic/vic.h"
 
 namespace {
+
+void cia_set_flags(Cia6526* c, u8 f) {
+  c->icr |= f;
+  c->icr_new |= f;
+  c->icr_clear &= static_cast<u8>(~f);
+}
+
+// The counter reached zero: reload, and note what the next tick acts on.
+void cia_underflow(u16* counter, u16 latch, u8* load, u8* under, u8* recent,
+                          u8* back2back, u8* oneshot, u8 cr) {
+  *load = 0;
+  *under = 1;
+  *counter = latch;
+  *back2back = *recent != 0;
+  *recent = 2;
+  *oneshot = (cr >> 3) & 1;
+}
+
+// Timer A. Only the system clock advances it: nothing drives CNT.
+void cia_timer_a_step(Cia6526* c) {
+  const bool running = (c->cra & 0x21) == 0x01;
+  bool under = false;
+  if (c->ta_count) {
+    c->ta_count = 0;
+    if (c->ta != 0) c->ta--;
+    else if (running) under = true;
+  }
+  if (!under) {
+    if (running && c->ta == 0) {
+      under = true;
+    } else if (running && !c->ta_load) {
+      c->ta_count = 1;
+    } else if (c->ta_load) {
+      c->ta_load = 0;
+      c->ta = c->ta_latch;
+    }
+  }
+  if (under) {
+    cia_underflow(&c->ta, c->ta_latch, &c->ta_load, &c->ta_under, &c->ta_recent,
+                  &c->ta_back2back, &c->ta_oneshot, c->cra);
+  }
+}
+
+// Timer B: system clock (mode $00) or timer A underflows (modes $40, $60);
+// `a` is timer A's underflow as seen in this tick.
+void cia_timer_b_step(Cia6526* c, u8 a) {
+  const bool counting = (c->crb & 1) && ((c->crb & 0x60) == 0 || ((c->crb & 0x40) && a));
+  bool under = false;
+  if (!counting) {
+    if (c->tb_count) {
+      c->tb_count = 0;
+      if (c->tb != 0) c->tb--;
+    }
+    if (c->tb_load) {
+      c->tb_load = 0;
+      c->tb = c->tb_latch;
+    }
+  } else {
+    if (c->tb_count) {
+      c->tb_count = 0;
+      if (c->tb == 0) under = true;
+      else c->tb--;
+    }
+    if (!under) {
+      if (c->tb == 0) {
+        under = true;
+      } else if (c->tb_load) {
+        c->tb_load = 0;
+        c->tb = c->tb_latch;
+      } else {
+        c->tb_count = 1;
+      }
+    }
+  }
+  if (under) {
+    cia_underflow(&c->tb, c->tb_latch, &c->tb_load, &c->tb_under, &c->tb_recent,
+                  &c->tb_back2back, &c->tb_oneshot, c->crb);
+  }
+}
+
+// Underflow consequences and the interrupt pipeline, for a tick that is not
+// quiet. Returns timer A's underflow of the previous tick.
+u8 cia_events_step(Cia6526* c) {
+  const u8 a = c->ta_under, b = c->tb_under;
+  c->ta_under = c->tb_under = 0;
+  c->pb6_pulse = a;
+  c->pb7_pulse = b;
+  const u8 r = c->icr_read;
+  if (a) {
+    c->pb6_toggle ^= 1;
+    if (c->ta_oneshot || (c->cra & 0x08)) c->cra &= 0xFE;
+  }
+  if (b) {
+    c->pb7_toggle ^= 1;
+    if (c->tb_oneshot || (c->crb & 0x08)) c->crb &= 0xFE;
+  }
+  if (a | b) cia_set_flags(c, static_cast<u8>(a | (b << 1)));
+  // The old chip loses timer B's flag when the ICR was read in the cycle
+  // of the underflow.
+  if (b) c->tb_lost = (r && !c->new_model) ? 1 : 0;
+  c->icr_read = 0;
+  if (a && (c->cra & 0x40) && (c->sr_count | c->sr_reload)) {
+    c->sp_pipe |= (c->sp_pipe & 0x44) == 0 ? 0x02u : 0x20u;
+  }
+
+  const u8 m = c->icr_new & c->icr_mask & 0x1F;
+  if (c->irq_pipe & CIA_PIPE_CLEAR) {
+    if (c->new_model) {
+      c->icr &= static_cast<u8>(~c->icr_clear);
+      c->icr_clear = 0;
+    } else {
+      c->icr &= 0x7F;
+    }
+  }
+  if (m) c->irq_pipe |= (c->new_model && !r) ? CIA_PIPE_NOW : CIA_PIPE_LATER;
+  if (c->irq_pipe & CIA_PIPE_SET_IR) c->icr |= 0x80;
+  if (c->irq_pipe & CIA_PIPE_ASSERT) c->irq = 1;
+  c->icr_new = 0;
+  c->irq_pipe = static_cast<u16>((c->irq_pipe << 1) & CIA_IRQ_PIPE_MASK);
+  if (c->ta_recent) c->ta_recent--;
+  if (c->tb_recent) c->tb_recent--;
+  return a;
+}
+
 
 constexpr u32 SP_CLOCK_ACT = 1u << 2;
 constexpr u32 SP_IRQ_START = 1u << 9;
@@ -188,24 +312,8 @@ void cia1_lightpen_update(Machine* m) {
   vic_lightpen_input(m, (cia1_port_b_value(m) & 0x10) == 0);
 }
 
-}  // namespace
-
-void cia_reset(Cia6526* c) {
-  const u8 new_model = c->new_model;
-  *c = Cia6526{};
-  c->new_model = new_model;
-  c->ta = c->tb = 0xFFFF;
-  c->ta_latch = c->tb_latch = 0xFFFF;
-  c->ta_seen = c->tb_seen = 0xFFFF;
-  c->pb6_toggle = c->pb7_toggle = 1;
-  c->sp_pipe = CIA_SP_IDLE_CNT_HIGH;
-  c->cnt_high = 1;
-  c->tod[3] = 0x01;
-  c->tod_stopped = 1;
-}
-
-void cia_set_model(Cia6526* c, int new_model) { c->new_model = new_model != 0; }
-
+// Serial port shift, clock and interrupt stages of one tick; only needed while
+// the serial pipeline holds an event.
 void cia_serial_tick(Cia6526* c) {
   if (c->sp_pipe & SP_SDR_LOAD) {
     if (c->sr_count == 0) {
@@ -243,6 +351,34 @@ void cia_serial_tick(Cia6526* c) {
   if (c->sp_pipe & SP_IRQ_RAISE) cia_set_flags(c, 0x08);
   c->sp_pipe = (c->sp_pipe << 1) & CIA_SP_PIPE_MASK;
   if (c->cnt_high) c->sp_pipe |= SP_CNT_HIGH;
+}
+
+}  // namespace
+
+void cia_reset(Cia6526* c) {
+  const u8 new_model = c->new_model;
+  *c = Cia6526{};
+  c->new_model = new_model;
+  c->ta = c->tb = 0xFFFF;
+  c->ta_latch = c->tb_latch = 0xFFFF;
+  c->ta_seen = c->tb_seen = 0xFFFF;
+  c->pb6_toggle = c->pb7_toggle = 1;
+  c->sp_pipe = CIA_SP_IDLE_CNT_HIGH;
+  c->cnt_high = 1;
+  c->tod[3] = 0x01;
+  c->tod_stopped = 1;
+}
+
+void cia_set_model(Cia6526* c, int new_model) { c->new_model = new_model != 0; }
+
+void cia_cycle_full(Cia6526* c) {
+  if (c->sp_pipe != (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u)) cia_serial_tick(c);
+  u8 a = 0;
+  if (!cia_quiet(c)) a = cia_events_step(c);
+  c->ta_seen = c->ta;
+  c->tb_seen = c->tb;
+  cia_timer_a_step(c);
+  cia_timer_b_step(c, a);
 }
 
 void cia_tod_tick(Cia6526* c) {

@@ -1,6 +1,11 @@
 #pragma once
 // MOS 6526 / 6526A complex interface adapter. Used for CIA 1, CIA 2 and the
 // 1581's CIA.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "core/types.h"
 
 struct Machine;
@@ -55,9 +60,6 @@ constexpr u32 CIA_SP_IDLE_CNT_HIGH = 0xF000;  // settled state with CNT high
 
 void cia_reset(Cia6526* cia);
 void cia_set_model(Cia6526* cia, int new_model);
-// Serial port shift, clock and interrupt stages of one tick; only needed while
-// the serial pipeline holds an event.
-void cia_serial_tick(Cia6526* cia);
 void cia_tod_tick(Cia6526* cia);
 void cia_flag_pulse(Cia6526* cia);
 // index: 1 = CIA 1 (keyboard, control ports, light pen), 2 = CIA 2 (VIC bank,
@@ -67,138 +69,41 @@ u8 cia_read(Machine* m, Cia6526* cia, int index, u8 reg);
 void cia_write(Machine* m, Cia6526* cia, int index, u8 reg, u8 value);
 inline bool cia_irq(const Cia6526* cia) { return cia->irq != 0; }
 
-// A chip with both timers stopped and nothing in flight: a tick would change
-// nothing, which is the common state of CIA 2 and the 1581's CIA.
-inline bool cia_timers_idle(const Cia6526* c) {
-  return ((c->cra | c->crb) & 1) == 0 && c->irq_pipe == 0 &&
-         (c->ta_load | c->tb_load | c->ta_count | c->tb_count | c->ta_under | c->tb_under |
-          c->ta_recent | c->tb_recent | c->pb6_pulse | c->pb7_pulse | c->icr_read |
-          c->icr_new) == 0 &&
-         c->ta_seen == c->ta && c->tb_seen == c->tb;
+// Nothing in flight between ticks: no underflow to act on, no interrupt or
+// ICR-read stage, no pending load. Then a tick only moves the counters.
+// The flags from ta_load to pb7_pulse are sixteen consecutive bytes, tested
+// eight at a time.
+static_assert(offsetof(Cia6526, pb7_pulse) - offsetof(Cia6526, ta_load) == 15);
+constexpr u64 CIA_BUSY_FLAGS_LO =  // ta_load, tb_load, ta_under, tb_under
+    std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
+constexpr u64 CIA_BUSY_FLAGS_HI =  // ta_recent, tb_recent, pb6_pulse, pb7_pulse
+    std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF});
+
+inline bool cia_quiet(const Cia6526* c) {
+  u64 lo, hi;
+  std::memcpy(&lo, &c->ta_load, 8);
+  std::memcpy(&hi, &c->ta_recent, 8);
+  return c->irq_pipe == 0 && (c->icr_read | c->icr_new) == 0 &&
+         ((lo & CIA_BUSY_FLAGS_LO) | (hi & CIA_BUSY_FLAGS_HI)) == 0;
 }
 
-inline void cia_set_flags(Cia6526* c, u8 f) {
-  c->icr |= f;
-  c->icr_new |= f;
-  c->icr_clear &= static_cast<u8>(~f);
-}
+// The full tick, for every state the fast path below does not cover.
+void cia_cycle_full(Cia6526* cia);
 
 // One tick of the chip's clock (phi2), run before the CPU's access of the
-// same machine cycle.
+// same machine cycle. Most ticks find each timer either stopped and settled
+// or counting down far from zero, with nothing else in flight.
 inline void cia_cycle(Cia6526* c) {
-  if (c->sp_pipe != (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u)) cia_serial_tick(c);
-  if (cia_timers_idle(c)) return;
-
-  // Consequences of the underflows found in the previous tick.
-  const u8 a = c->ta_under, b = c->tb_under;
-  c->ta_under = c->tb_under = 0;
-  c->pb6_pulse = a;
-  c->pb7_pulse = b;
-  const u8 r = c->icr_read;
-  if (a) {
-    c->pb6_toggle ^= 1;
-    if (c->ta_oneshot || (c->cra & 0x08)) c->cra &= 0xFE;
-  }
-  if (b) {
-    c->pb7_toggle ^= 1;
-    if (c->tb_oneshot || (c->crb & 0x08)) c->crb &= 0xFE;
-  }
-  if (a | b) cia_set_flags(c, static_cast<u8>(a | (b << 1)));
-  // The old chip loses timer B's flag when the ICR was read in the cycle
-  // of the underflow.
-  if (b) c->tb_lost = (r && !c->new_model) ? 1 : 0;
-  c->icr_read = 0;
-  if (a && (c->cra & 0x40) && (c->sr_count | c->sr_reload)) {
-    c->sp_pipe |= (c->sp_pipe & 0x44) == 0 ? 0x02u : 0x20u;
-  }
-
-  // Interrupt pipeline.
-  const u8 m = c->icr_new & c->icr_mask & 0x1F;
-  if (c->irq_pipe & CIA_PIPE_CLEAR) {
-    if (c->new_model) {
-      c->icr &= static_cast<u8>(~c->icr_clear);
-      c->icr_clear = 0;
-    } else {
-      c->icr &= 0x7F;
+  if (c->sp_pipe == (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u) && cia_quiet(c)) {
+    const bool a_far = c->ta_count && c->ta > 1 && (c->cra & 0x21) == 0x01;
+    const bool b_far = c->tb_count && c->tb > 1 && (c->crb & 0x61) == 0x01;
+    const bool a_settled = !(c->cra & 1) && !c->ta_count && c->ta_seen == c->ta;
+    const bool b_settled = !(c->crb & 1) && !c->tb_count && c->tb_seen == c->tb;
+    if ((a_far || a_settled) && (b_far || b_settled)) {
+      if (a_far) c->ta_seen = c->ta--;
+      if (b_far) c->tb_seen = c->tb--;
+      return;
     }
   }
-  if (m) c->irq_pipe |= (c->new_model && !r) ? CIA_PIPE_NOW : CIA_PIPE_LATER;
-  if (c->irq_pipe & CIA_PIPE_SET_IR) c->icr |= 0x80;
-  if (c->irq_pipe & CIA_PIPE_ASSERT) c->irq = 1;
-  c->icr_new = 0;
-  c->irq_pipe = static_cast<u16>((c->irq_pipe << 1) & CIA_IRQ_PIPE_MASK);
-
-  c->ta_seen = c->ta;
-  c->tb_seen = c->tb;
-  if (c->ta_recent) c->ta_recent--;
-  if (c->tb_recent) c->tb_recent--;
-
-  // Timer A. Only the system clock advances it: nothing drives CNT.
-  {
-    const bool running = (c->cra & 0x21) == 0x01;
-    bool under = false;
-    if (c->ta_count) {
-      c->ta_count = 0;
-      if (c->ta != 0) c->ta--;
-      else if (running) under = true;
-    }
-    if (!under) {
-      if (running && c->ta == 0) {
-        under = true;
-      } else if (running && !c->ta_load) {
-        c->ta_count = 1;
-      } else if (c->ta_load) {
-        c->ta_load = 0;
-        c->ta = c->ta_latch;
-      }
-    }
-    if (under) {
-      c->ta_load = 0;
-      c->ta_under = 1;
-      c->ta = c->ta_latch;
-      c->ta_back2back = c->ta_recent != 0;
-      c->ta_recent = 2;
-      c->ta_oneshot = (c->cra >> 3) & 1;
-    }
-  }
-
-  // Timer B: system clock (mode $00) or timer A underflows (modes $40, $60).
-  {
-    const bool counting = (c->crb & 1) && ((c->crb & 0x60) == 0 || ((c->crb & 0x40) && a));
-    bool under = false;
-    if (!counting) {
-      if (c->tb_count) {
-        c->tb_count = 0;
-        if (c->tb != 0) c->tb--;
-      }
-      if (c->tb_load) {
-        c->tb_load = 0;
-        c->tb = c->tb_latch;
-      }
-    } else {
-      if (c->tb_count) {
-        c->tb_count = 0;
-        if (c->tb == 0) under = true;
-        else c->tb--;
-      }
-      if (!under) {
-        if (c->tb == 0) {
-          under = true;
-        } else if (c->tb_load) {
-          c->tb_load = 0;
-          c->tb = c->tb_latch;
-        } else {
-          c->tb_count = 1;
-        }
-      }
-    }
-    if (under) {
-      c->tb_load = 0;
-      c->tb_under = 1;
-      c->tb = c->tb_latch;
-      c->tb_back2back = c->tb_recent != 0;
-      c->tb_recent = 2;
-      c->tb_oneshot = (c->crb >> 3) & 1;
-    }
-  }
+  cia_cycle_full(c);
 }
