@@ -112,7 +112,9 @@ void sid_build_dac(u16* table, int bits, double r2, bool terminated, double leak
   for (int i = 0; i < (1 << bits); i++) {
     double sum = 0.0;
     for (int k = 0; k < bits; k++) sum += (i >> k) & 1 ? vbit[k] : leak * vbit[k];
-    table[i] = u16(std::floor(sum * full + 0.5));
+    const double v = std::floor(sum * full + 0.5);
+    // Odd ladder parameters must not turn into an undefined conversion.
+    table[i] = !(v > 0.0) ? 0 : v >= 65535.0 ? 65535 : u16(v);
   }
 }
 

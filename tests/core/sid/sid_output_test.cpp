@@ -164,6 +164,24 @@ TEST(SidOutput, LoudOutputSaturatesInsteadOfWrapping) {
   EXPECT_GT(bottom, 100);
 }
 
+TEST(SidOutput, BrokenOutputStateGivesSilenceOrFullScale) {
+  // A state restored from a damaged snapshot must not make the float to
+  // sample conversion undefined: NaN plays as 0, huge values clip.
+  struct {
+    double sum;
+    i16 sample;
+  } cases[] = {{std::nan(""), 0}, {1e300, 32767}, {-1e300, -32768}};
+  for (auto& c : cases) {
+    auto sid = sid_new(0);
+    Sid* s = sid.get();
+    while (s->ring.ring_write == 0) {
+      s->sum = c.sum;
+      sid_clock(s);
+    }
+    EXPECT_EQ(s->ring.samples[0], c.sample) << c.sum;
+  }
+}
+
 TEST(SidOutput, SampleRateHoldsAtBothMachineClocks) {
   struct {
     u32 clock;
