@@ -442,6 +442,8 @@ int brk(Cpu65xx* c) {
   return NO_POLL;
 }
 
+// JAM locks the sequencer after the fetch: from then on the chip only
+// repeats a read of the JAM byte, and only reset frees it.
 int jam(Cpu65xx* c) {
   c->pc = u16(c->pc - 1);
   c->jammed = 1;
