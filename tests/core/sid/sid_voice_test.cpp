@@ -167,6 +167,58 @@ TEST(SidVoice, NoiseRegisterFirstOutputsAfterTestBitRelease) {
   }
 }
 
+TEST(SidVoice, TestBitReleaseAfterCombinedNoise) {
+  // Releasing the test bit shifts the noise register once, after the lines a
+  // combined waveform held low have been written back into it.
+  struct {
+    int model;
+    u8 old_wave, new_wave;
+    u32 lfsr, expect;
+  } cases[] = {
+      {0, 0x9, 0x8, 0x7FFFFF, 0x7FFFFE},  // all ones and noise alone: no write-back
+      {0, 0x9, 0x8, 0x7FFFFE, 0x576BB4},  // the output ($000) clears every tap
+      {1, 0x9, 0x8, 0x7FFFFE, 0x576BB4},
+      {0, 0xC, 0x8, 0x7FFFFE, 0x7FFFFC},  // pulse+noise: the 6581 writes nothing back
+      {1, 0xC, 0x8, 0x7FFFFE, 0x7FFFFC},  // nor the 8580 unless going to 9, $E or $F
+      {0, 0xD, 0xC, 0x7FFFFE, 0x7FFFB4},  // to pulse+noise: only the top five taps survive
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "model " << c.model << " $" << std::hex
+                                      << int(c.old_wave) << " to $" << int(c.new_wave));
+    auto sid = sid_new(c.model);
+    Sid* s = sid.get();
+    sid_write(s, 18, u8(c.old_wave << 4 | 0x08));
+    SidVoice& v = s->voice[2];
+    v.lfsr = c.lfsr;
+    v.noise_out = c.lfsr == 0x7FFFFF ? 0xFF0 : 0xFE0;
+    v.wave_out = 0;
+    sid_write(s, 18, u8(c.new_wave << 4));
+    EXPECT_EQ(v.lfsr, c.expect);
+  }
+}
+
+TEST(SidVoice, FloatingOutputHoldsThenFades) {
+  auto sid = sid_new(0);
+  Sid* s = sid.get();
+  SidVoice& v = s->voice[2];
+  sid_write(s, 18, 0x20);  // sawtooth, frequency 0: the accumulator stands still
+  v.acc = 0xEEE000;
+  sid_clock(s);
+  const u16 held = v.wave_out;
+  ASSERT_EQ(held, 0xEEE);
+  sid_write(s, 18, 0x00);
+  sid_run(s, 182000 - 1);
+  EXPECT_EQ(v.wave_out, held);
+  EXPECT_EQ(sid_read(s, 0x1B), 0xEE);
+  sid_run(s, 1);
+  EXPECT_EQ(v.wave_out, (held >> 1) & held);
+  sid_run(s, 1500);
+  EXPECT_EQ(v.wave_out, ((held >> 1) & held) >> 1 & ((held >> 1) & held));
+  sid_run(s, 1500 * 12);
+  EXPECT_EQ(v.wave_out, 0);
+  EXPECT_EQ(sid_read(s, 0x1B), 0x00);
+}
+
 TEST(SidVoice, HeldTestBitFillsTheNoiseRegisterWithOnes) {
   struct {
     int model;
