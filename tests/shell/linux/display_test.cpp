@@ -18,6 +18,12 @@
 #include "tests/shell/linux/xvfb.h"
 #include "tests/support/test_machine.h"
 
+// The font configuration keeps its caches for the whole process; what it
+// holds at exit is not a leak of this program.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libexpat.so\n";
+}
+
 namespace {
 
 XvfbServer* g_x;
@@ -28,6 +34,8 @@ class DisplayEnvironment : public ::testing::Environment {
   void SetUp() override {
     g_x = new XvfbServer;
     ASSERT_TRUE(g_x->start()) << "Xvfb could not be started";
+    // No accessibility bus on a private server.
+    setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display " << g_x->display;
     MemorySettings* ms = memory_settings_new();
     static SettingsStore store = memory_settings_store(ms);

@@ -3,24 +3,20 @@
 // after a set number so the end of the audio thread can be seen.
 #include "tests/shell/linux/fake_pulse.h"
 
+#include "shell/linux/audio.h"
+
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstring>
-
-struct SampleSpec {
-  int format;
-  uint32_t rate;
-  uint8_t channels;
-};
 
 extern "C" {
 
 FakePulse fake_pulse;
 
 void* pa_simple_new(const char* server, const char* name, int dir, const char* dev,
-                    const char* stream_name, const SampleSpec* ss, const void* map,
-                    const uint32_t* attr, int* error) {
+                    const char* stream_name, const PulseSampleSpec* ss, const void* map,
+                    const PulseBufferAttr* attr, int* error) {
   std::lock_guard<std::mutex> g(fake_pulse.lock);
   fake_pulse.server_given = server != nullptr;
   fake_pulse.device_given = dev != nullptr;
@@ -31,7 +27,11 @@ void* pa_simple_new(const char* server, const char* name, int dir, const char* d
   fake_pulse.format = ss->format;
   fake_pulse.rate = ss->rate;
   fake_pulse.channels = ss->channels;
-  if (attr) std::memcpy(fake_pulse.attr, attr, sizeof fake_pulse.attr);
+  if (attr) {
+    const uint32_t a[5] = {attr->maxlength, attr->tlength, attr->prebuf, attr->minreq,
+                           attr->fragsize};
+    std::memcpy(fake_pulse.attr, a, sizeof fake_pulse.attr);
+  }
   if (error) *error = 0;
   return &fake_pulse;
 }

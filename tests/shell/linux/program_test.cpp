@@ -121,6 +121,26 @@ std::unique_ptr<Machine> reference_run(const std::string& prg, int frames) {
   return m;
 }
 
+// How many times faster than the real machine this build runs the core. The
+// tests that listen to the pace need a build that keeps up with the real
+// machine easily (sanitizer builds may not).
+double core_speed() {
+  static double speed = 0;
+  if (speed == 0) {
+    auto m = test_machine_new();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 150; i++) machine_run_frame(m.get());
+    const double host = std::chrono::duration<double>(Clock::now() - t0).count();
+    speed = 150 / 50.124542124542124 / host;
+  }
+  return speed;
+}
+
+#define SKIP_UNLESS_REAL_TIME()                                                           \
+  if (core_speed() < 2.0)                                                                 \
+  GTEST_SKIP() << "this build runs the machine at only " << core_speed()               \
+               << " times real time; pacing cannot be measured"
+
 int palette_index(const Machine* m, u32 rgb) {
   for (int i = 0; i < 16; i++)
     if ((m->palette[i] & 0xFFFFFF) == rgb) return i;
@@ -292,6 +312,7 @@ double measure_frame_rate(const std::string& w, const CounterReader& counter) {
 constexpr double PAL_FRAME_RATE = 50.124542124542124;
 
 TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
+  SKIP_UNLESS_REAL_TIME();
   silent();
   const std::string prg = PROGRAMS + "/frame_counter.prg";
   auto ref = reference_run(prg, 200);
@@ -360,6 +381,7 @@ class VynSound : public VynProgram {
 };
 
 TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
+  SKIP_UNLESS_REAL_TIME();
   record();
   start({PROGRAMS + "/tone_picture.prg"});
   ASSERT_NE(window("VYN - Commodore 64 - tone_picture.prg"), "");
@@ -397,6 +419,7 @@ TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
 }
 
 TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
+  SKIP_UNLESS_REAL_TIME();
   const std::string prg = PROGRAMS + "/frame_counter.prg";
   auto ref = reference_run(prg, 200);
   CounterReader counter(ref.get());
