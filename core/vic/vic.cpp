@@ -397,6 +397,23 @@ void vic_cycle(Machine* m) {
     return;
   }
 
+  // The steady window: border open, no sprite, the mode settled and
+  // nothing pending. A g-access cycle then only fetches, runs the graphics
+  // sequencer and output, and on a bad line keeps BA low with its c-access.
+  if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
+    gfx_access(m, v);
+    vic_pixels_window(m, c_prev, f);
+    if (v.bad_line && (f & VCF_BA_BAD)) {
+      v.ba_low = v.aec_low = 1;
+      if (v.ba_countdown) v.ba_countdown--;
+      c_access(m, v);
+    } else {
+      v.ba_low = v.aec_low = 0;
+      v.ba_countdown = 4;
+    }
+    return;
+  }
+
   // 1. Phase-1 access.
   phase1_access(m, v, c, f);
 
@@ -482,11 +499,13 @@ void vic_cycle(Machine* m) {
     }
   }
 
-  v.quiet = v.border_out && v.main_border && !v.dma_on && !v.display_on && !v.display_latch && !v.shifting &&
-            !v.bad_line && !v.bl_cond && !v.ba_low && !v.aec_low && v.ba_countdown == 4 &&
-            !v.colour_write_reg && !v.colour_apply_reg && !v.irq_pending && !v.x_dirty && !v.line_dirty &&
-            !v.lp_pending && !v.coll_read && !v.coll_read_prev && v.prev_d011 == v.regs[0x11] &&
-            vic_picture_quiet(v);
+  const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !v.colour_write_reg &&
+                       !v.colour_apply_reg && !v.irq_pending && !v.x_dirty && !v.line_dirty && !v.lp_pending &&
+                       !v.coll_read && !v.coll_read_prev && v.prev_d011 == v.regs[0x11];
+  v.quiet = settled && v.border_out && v.main_border && !v.bad_line && !v.bl_cond && !v.ba_low && !v.aec_low &&
+            v.ba_countdown == 4 && vic_picture_quiet(v);
+  v.window_steady = settled && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
+                    (!v.bad_line || !v.idle) && vic_window_settled(v);
 }
 
 void vic_lightpen_input(Machine* m, int level) {
@@ -494,7 +513,7 @@ void vic_lightpen_input(Machine* m, int level) {
   const u8 lv = level ? 1 : 0;
   if (lv && !v.lp_line) {
     v.lp_pending = 1;
-    v.quiet = 0;
+    v.quiet = v.window_steady = 0;
   }
   v.lp_line = lv;
 }
@@ -527,8 +546,8 @@ static u8 register_value(VicII& v, u8 reg) {
     case 0x18: return v.regs[0x18] | 0x01;
     case 0x19: return static_cast<u8>(v.irq_flags | 0x70 | (v.irq_out ? 0x80 : 0));
     case 0x1A: return v.irq_enable | 0xF0;
-    case 0x1E: v.coll_read = 0x1E; v.quiet = 0; return v.coll_ss;
-    case 0x1F: v.coll_read = 0x1F; v.quiet = 0; return v.coll_sb;
+    case 0x1E: v.coll_read = 0x1E; v.quiet = v.window_steady = 0; return v.coll_ss;
+    case 0x1F: v.coll_read = 0x1F; v.quiet = v.window_steady = 0; return v.coll_sb;
     default:
       if (reg >= 0x2F) return 0xFF;
       if (reg >= 0x20) return v.regs[reg] | 0xF0;
@@ -547,7 +566,7 @@ u8 vic_read(Machine* m, u8 reg) {
 void vic_write(Machine* m, u8 reg, u8 value) {
   VicII& v = m->vic;
   reg &= 0x3F;
-  v.quiet = 0;
+  v.quiet = v.window_steady = 0;
   bus_into_sprite(v, value);
   if (reg <= 0x10) {
     v.regs[reg] = value;

@@ -119,6 +119,7 @@ struct VicII {
   u8 line_dirty;       // $11/$12 written: re-evaluate compare, border, bad line
   u8 bl_cond;          // the bad line condition for the current line and $11
   u8 quiet;            // border, no sprites, nothing pending: see vic_cycle
+  u8 window_steady;    // open window, no sprites, settled mode, nothing pending
 };
 
 void vic_build_tables();
@@ -142,5 +143,10 @@ void vic_pixels(Machine* m, int c, int c_prev);
 // The same for a cycle in the quiet state, where the pixels are border
 // colour and only the sprite latch events of the cycle move.
 void vic_pixels_quiet(Machine* m, int c_prev, u16 flags);
-// Whether the picture side of the chip is in the quiet state.
+// The same for a g-access cycle in the steady window: graphics sequencer,
+// pipeline and output only.
+void vic_pixels_window(Machine* m, int c_prev, u16 flags);
+// Whether the picture side of the chip is in the quiet state, and whether
+// its mode and sprite latches are settled for the steady window.
 bool vic_picture_quiet(const VicII& v);
+bool vic_window_settled(const VicII& v);

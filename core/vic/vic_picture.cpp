@@ -423,6 +423,12 @@ bool vic_picture_quiet(const VicII& v) {
          v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D];
 }
 
+bool vic_window_settled(const VicII& v) {
+  const u8 mcm = (v.regs[0x16] & 0x10) ? 4 : 0;
+  return v.mcm_px4 == mcm && v.mcm_px7 == mcm && v.mode_latch == ((v.regs[0x11] >> 2) & 0x18) &&
+         v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D];
+}
+
 void vic_pixels_quiet(Machine* m, int c_prev, u16 f) {
   VicII& v = m->vic;
   if (f & VCF_SEQ_EVENT) {
@@ -443,6 +449,14 @@ void vic_pixels_quiet(Machine* m, int c_prev, u16 f) {
     const u32 colour = v.colour_argb[VIC_CODE_BORDER];
     for (int j = 0; j < 8; j++) px[j] = colour;
   }
+}
+
+void vic_pixels_window(Machine* m, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  const u8 d016 = v.regs[0x16];
+  gfx_sequencer(v, v.regs[0x11], d016, true);
+  pipeline_shift(v, c_prev, d016);
+  output(m, v, f);
 }
 
 void vic_pixels(Machine* m, int c, int c_prev) {

@@ -267,10 +267,10 @@ TEST(VicRegisters, BusByteCaughtBySpriteData) {
 
 namespace {
 
-// The quiet-state shortcut must leave exactly the state the full cycle
-// leaves: a twin chip that is kept off the shortcut (quiet cleared before
-// every cycle) runs the same scenes, and both records and pictures must
-// agree after every cycle.
+// The quiet-state and steady-window shortcuts must leave exactly the state
+// the full cycle leaves: a twin chip that is kept off the shortcuts (their
+// flags cleared before every cycle) runs the same scenes, and both records
+// and pictures must agree after every cycle.
 TEST(VicQuietState, ShortcutMatchesFullCycle) {
   struct Scene {
     const char* name;
@@ -280,6 +280,8 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
       {"text", {{0x11, 0x1B}, {0x16, 0xCB}, {0x18, 0x14}, {0x20, 5}}},
       {"sprites", {{0x11, 0x1B}, {0x15, 0x81}, {0x01, 60}, {0x0F, 250}, {0x0E, 80}, {0x17, 0x80}}},
       {"narrow window, mc", {{0x11, 0x13}, {0x16, 0xD0}, {0x18, 0x18}}},
+      {"mc bitmap", {{0x11, 0x3B}, {0x16, 0xDD}, {0x18, 0x18}}},
+      {"ecm text", {{0x11, 0x5C}, {0x16, 0xC8}, {0x18, 0x16}}},
   };
   for (u32 c64c = 0; c64c < 2; c64c++) {
     for (const Scene& s : scenes) {
@@ -301,11 +303,11 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
             vic_read(m, 0x1E);
           }
         }
-        b->vic.quiet = 0;
+        b->vic.quiet = b->vic.window_steady = 0;
         vic_cycle(a.get());
         vic_cycle(b.get());
         VicII va = a->vic, vb = b->vic;
-        va.quiet = vb.quiet = 0;
+        va.quiet = vb.quiet = va.window_steady = vb.window_steady = 0;
         // The picture is compared once a line: a wrong pixel stays until the next frame.
         const bool check_fb = a->vic.cycle == 1;
         if (std::memcmp(&va, &vb, sizeof va) != 0 ||
