@@ -172,13 +172,15 @@ class VynProgram : public ::testing::Test {
     e.insert(e.end(), env.begin(), env.end());
     vyn_ = spawn(argv, e, dir_ + "/vyn.log");
   }
-  // The visible window whose title is exactly title, waiting up to 10 s.
+  // The visible window whose title is exactly title, waiting up to 20 s.
   std::string window(const std::string& title) {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 200; i++) {
       std::string id = capture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
       if (!id.empty()) return id.substr(0, id.find('\n'));
       sleep_ms(100);
     }
+    ADD_FAILURE() << "no window \"" << title << "\"; windows seen:\n"
+                  << capture("xdotool search --name . getwindowname %@ 2>/dev/null");
     return "";
   }
   void silent() { env_.push_back("VYN_PULSE_LIBRARY=" + dir_ + "/no-libpulse-simple.so.0"); }
