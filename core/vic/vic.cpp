@@ -147,6 +147,7 @@ void vic_reset(Machine* m) {
   v.vborder = v.main_border = v.vborder_gate = 1;
   v.ba_countdown = 4;
   for (int k = 0; k < 8; k++) v.yexp_ff[k] = 1;
+  v.x_group[0] = 0xFF;  // every x_latch is 0
   for (int i = 0; i < 48; i++) {
     v.colour_map[i] = static_cast<u8>(i & 15);
     v.colour_argb[i] = m->palette[i & 15];
@@ -448,8 +449,11 @@ void vic_cycle(Machine* m) {
   }
   if (v.x_dirty) {
     v.x_dirty = 0;
-    for (int k = 0; k < 8; k++)
+    std::memset(v.x_group, 0, sizeof v.x_group);
+    for (int k = 0; k < 8; k++) {
       v.x_latch[k] = static_cast<u16>(v.regs[2 * k] | (((v.regs[0x10] >> k) & 1) << 8));
+      v.x_group[v.x_latch[k] >> 3] |= static_cast<u8>(1 << k);
+    }
   }
 
   // 5. Line and frame.

@@ -120,6 +120,7 @@ struct VicII {
   u8 bl_cond;          // the bad line condition for the current line and $11
   u8 quiet;            // border, no sprites, nothing pending: see vic_cycle
   u8 window_steady;    // open window, no sprites, settled mode, nothing pending
+  u8 x_group[64];      // per group of eight X positions, the sprites whose x_latch is in it
 };
 
 void vic_build_tables();

@@ -281,11 +281,7 @@ void sprite_sequencer(VicII& v, int c_prev) {
   u8 d = v.display_latch;
   if (check_cycle) d |= v.display_on;
 
-  u8 near = 0;
-  if (d) {
-    for (int k = 0; k < 8; k++)
-      if ((d & (1 << k)) && (v.x_latch[k] >> 3) == (x0 >> 3)) near |= static_cast<u8>(1 << k);
-  }
+  const u8 near = d & v.x_group[x0 >> 3];
   if (!v.shifting && !near) {
     v.shifting &= ~s2;
     latch_pixel4(v, check_cycle, s2k);
@@ -304,23 +300,23 @@ void sprite_sequencer(VicII& v, int c_prev) {
       case 7: latch_pixel7(v, s2); break;
       default: break;
     }
-    const u16 x = static_cast<u16>(x0 + j);
-    const u8 idle_sprites = v.display_latch & ~(v.shifting | v.paused);
-    if (idle_sprites) {
-      for (int k = 0; k < 8; k++) {
+    // Sprites start where their X equals the pixel's; `near` holds those
+    // whose X falls in this group of eight.
+    const u8 start = v.display_latch & near & ~(v.shifting | v.paused);
+    for (u8 bits = start; bits; bits &= bits - 1) {
+      const int k = __builtin_ctz(bits);
+      if ((v.x_latch[k] & 7) == j) {
         const u8 bit = static_cast<u8>(1 << k);
-        if ((idle_sprites & bit) && v.x_latch[k] == x) {
-          v.shifting |= bit;
-          v.xexp_toggle |= bit;
-          v.mc_toggle |= bit;
-        }
+        v.shifting |= bit;
+        v.xexp_toggle |= bit;
+        v.mc_toggle |= bit;
       }
     }
     if (!v.shifting) continue;
     u8 a = 0;
-    for (int k = 7; k >= 0; k--) {
+    for (u8 bits = v.shifting; bits; bits &= bits - 1) {
+      const int k = __builtin_ctz(bits);
       const u8 bit = static_cast<u8>(1 << k);
-      if (!(v.shifting & bit)) continue;
       if (!v.sprite_sr[k] && !v.sprite_pix[k]) {
         v.shifting &= ~bit;
         continue;
