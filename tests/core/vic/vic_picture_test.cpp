@@ -350,6 +350,27 @@ TEST(VicPicture, RasterColourSplit) {
   }
 }
 
+// ECM text switched to hires bitmap in machine cycle 30: the old chip shows
+// the OR of both modes (ECM + BMM, black) at pixels 4 and 5 of the group
+// computed in cycle 31, the new chip switches at the next group.
+TEST(VicPicture, MidLineModeSwitch) {
+  for (u32 c64c = 0; c64c < 2; c64c++) {
+    auto m = vic_rig(MODEL_PAL, c64c);
+    for (int i = 0; i < 1000; i++) m->ram[0x0400 + i] = 1;
+    vic_regs(m.get(), {{0x11, 0x5B}, {0x16, 0xC8}, {0x18, 0x18}, {0x20, BORDER}, {0x21, BG}});
+    vic_run_frame(m.get());
+    vic_run_to(m.get(), 100, 30);
+    vic_write(m.get(), 0x11, 0x3B);
+    vic_run_to(m.get(), 101, 1);
+    const int row = 85;
+    const int old_chip[8] = {BG, BG, BG, BG, 0, 0, 1, 1};
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(vic_px_index(m.get(), 136 + x, row), c64c ? BG : old_chip[x]) << "new VIC " << c64c << " px " << x;
+    EXPECT_EQ(vic_px_index(m.get(), 135, row), BG);
+    for (int col = 144; col < 352; col++) ASSERT_EQ(vic_px_index(m.get(), col, row), 1) << col;
+  }
+}
+
 // The picture lands only inside the Framebuffer: whole frames of every model
 // leave the rest of the Machine untouched, and NTSC keeps rows 0..11 and
 // 259..271 at their fill.
