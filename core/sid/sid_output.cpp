@@ -165,8 +165,10 @@ void sid_set_model(Machine* m, int model) {
 void sid_set_rate(Machine* m, u32 rate) {
   m->sid.sample_rate = rate;
   sid_resampler_setup(&m->sid);
-  // The clock may have come back from a snapshot along with the filter state.
+  // The clock may have come back from a snapshot along with the filter state,
+  // while the band-limit states are this run's: let the chain settle again.
   sid_filter_update(&m->sid);
+  m->sid.chain_idle = 0;
 }
 
 int sid_audio_available(Machine* m) {
