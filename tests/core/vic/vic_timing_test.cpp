@@ -267,6 +267,10 @@ TEST(VicRegisters, BusByteCaughtBySpriteData) {
 
 namespace {
 
+struct ModelCase {
+  u32 model, c64c;
+};
+
 // The quiet-state and steady-window shortcuts must leave exactly the state
 // the full cycle leaves: a twin chip that is kept off the shortcuts (their
 // flags cleared before every cycle) runs the same scenes, and both records
@@ -283,10 +287,12 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
       {"mc bitmap", {{0x11, 0x3B}, {0x16, 0xDD}, {0x18, 0x18}}},
       {"ecm text", {{0x11, 0x5C}, {0x16, 0xC8}, {0x18, 0x16}}},
   };
-  for (u32 c64c = 0; c64c < 2; c64c++) {
+  const ModelCase runs[] = {{MODEL_PAL, 0}, {MODEL_PAL, 1}, {MODEL_NTSC, 0}, {MODEL_NTSC_OLD, 1}};
+  for (const ModelCase& run : runs) {
+    const u32 c64c = run.c64c;
     for (const Scene& s : scenes) {
-      auto a = vic_rig(MODEL_PAL, c64c);
-      auto b = vic_rig(MODEL_PAL, c64c);
+      auto a = vic_rig(run.model, c64c);
+      auto b = vic_rig(run.model, c64c);
       for (auto* m : {a.get(), b.get()}) {
         for (int i = 0; i < 4096; i++) m->char_rom[i] = static_cast<u8>(i * 13);
         for (int i = 0; i < 0x4000; i++) m->ram[i] = static_cast<u8>(i * 7 + (i >> 8));
@@ -312,7 +318,8 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
         const bool check_fb = a->vic.cycle == 1;
         if (std::memcmp(&va, &vb, sizeof va) != 0 ||
             (check_fb && std::memcmp(a->framebuffer, b->framebuffer, sizeof a->framebuffer) != 0)) {
-          ADD_FAILURE() << s.name << " new VIC " << c64c << ": differs at line " << a->vic.raster << " cycle "
+          ADD_FAILURE() << s.name << " model " << run.model << " new VIC " << c64c << ": differs at line "
+                        << a->vic.raster << " cycle "
                         << a->vic.cycle;
           diffs++;
         }
