@@ -259,6 +259,29 @@ TEST_F(VynProgram, TypedKeysReachTheMachine) {
   }
 }
 
+TEST_F(VynProgram, WithoutRomsItAsksForTheirFolder) {
+  silent();
+  fs::remove(dir_ + "/config/VYN/vyn.ini");
+  env_.push_back("XDG_DATA_HOME=" + dir_ + "/data");
+  env_.push_back("GSETTINGS_BACKEND=memory");
+  start({});
+  ASSERT_NE(window("VYN - Commodore 64"), "");
+  const std::string question = window("VYN");
+  ASSERT_NE(question, "");
+  capture("xdotool windowfocus --sync " + question + " key alt+y 2>/dev/null");
+  const std::string chooser = window("Choose the folder with the C64 ROMs \\(basic, kernal, chargen\\)\\.");
+  ASSERT_NE(chooser, "");
+  capture("xdotool windowfocus --sync " + chooser + " key Escape 2>/dev/null");
+  for (int i = 0; i < 50; i++) {
+    if (capture("xdotool search --onlyvisible --name '^Choose the folder' 2>/dev/null").empty()) break;
+    sleep_ms(100);
+  }
+  EXPECT_EQ(capture("xdotool search --onlyvisible --name '^Choose the folder' 2>/dev/null"), "");
+  EXPECT_EQ(waitpid(vyn_, nullptr, WNOHANG), 0) << "the program goes on without ROMs";
+  EXPECT_NE(window("VYN - Commodore 64"), "");
+  EXPECT_FALSE(fs::exists(dir_ + "/config/VYN/vyn.ini")) << "a cancelled choice writes nothing";
+}
+
 // The 24-bit frame count the frame counter shows, or -1 when unreadable.
 struct CounterReader {
   int x0 = -1, y0 = -1;
