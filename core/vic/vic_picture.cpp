@@ -158,38 +158,36 @@ void gfx_steady(VicII& v) {
 void gfx_blank(VicII& v, u8 d011, u8 mcm_now, bool need_codes) {
   const u8 mode_now = (d011 >> 2) & 0x18;
   const int xs = v.xscroll_latch;
-  const u8 px7_before = v.mcm_px7;
-  if (need_codes && mcm_now == v.mcm_px4 && (v.new_vic || v.mode_latch == mode_now)) {
-    const u8 sel = v.mcm_px4 | v.mode_latch;
-    const u64 before = xs ? (1ull << (8 * xs)) - 1 : 0;
-    const u64 old_code = (codes4(sel, v.char_latch, v.colour_latch) & 0xFF) * BYTES8;
-    v.char_latch = v.c_stage2;
-    v.colour_latch = v.col_stage2;
-    const u64 new_code = (codes4(sel, v.char_latch, v.colour_latch) & 0xFF) * BYTES8;
-    const u64 codes = (old_code & before) | (new_code & ~before);
+  const u8 px4 = v.mcm_px4, px7_before = v.mcm_px7, mode_start = v.mode_latch;
+  const u8 old_ch = v.char_latch, old_col = v.colour_latch, new_ch = v.c_stage2, new_col = v.col_stage2;
+  const bool new_vic = v.new_vic;
+  if (need_codes) {
+    u64 codes;
+    if (mcm_now == px4 && (new_vic || mode_start == mode_now)) {
+      const u8 sel = px4 | mode_start;
+      const u64 before = xs ? (1ull << (8 * xs)) - 1 : 0;
+      const u64 new_code = (codes4(sel, new_ch, new_col) & 0xFF) * BYTES8;
+      codes = new_code;
+      if (xs) codes = ((codes4(sel, old_ch, old_col) & 0xFF) * BYTES8 & before) | (new_code & ~before);
+    } else {
+      u8 cd[8];
+      for (int j = 0; j < 8; j++) {
+        const u8 ch = j >= xs ? new_ch : old_ch, col = j >= xs ? new_col : old_col;
+        u8 mode = mode_start, r = px4;
+        if (j >= 4) {
+          r = mcm_now;
+          if (!new_vic) mode = (j >= 6) ? mode_now : static_cast<u8>(mode_start | mode_now);
+        }
+        cd[j] = resolve(VIC_MODE_TABLE[r | mode], ch, col);
+      }
+      std::memcpy(&codes, cd, 8);
+    }
     std::memcpy(v.codes, &codes, 8);
     std::memset(v.fg, 0, 8);
-  } else if (need_codes) {
-    const u8 mode_start = v.mode_latch;
-    for (int j = 0; j < 8; j++) {
-      if (j == xs) {
-        v.char_latch = v.c_stage2;
-        v.colour_latch = v.col_stage2;
-      }
-      u8 mode = mode_start, r = v.mcm_px4;
-      if (j >= 4) {
-        r = mcm_now;
-        if (!v.new_vic) mode = (j >= 6) ? static_cast<u8>((mode_start | mode_now) & mode_now)
-                                          : static_cast<u8>(mode_start | mode_now);
-      }
-      v.codes[j] = resolve(VIC_MODE_TABLE[r | mode], v.char_latch, v.colour_latch);
-    }
-    std::memset(v.fg, 0, 8);
-  } else {
-    v.char_latch = v.c_stage2;
-    v.colour_latch = v.col_stage2;
   }
-  v.mode_latch = v.new_vic ? mode_now : static_cast<u8>((v.mode_latch | mode_now) & mode_now);
+  v.char_latch = new_ch;
+  v.colour_latch = new_col;
+  v.mode_latch = mode_now;
   v.mcm_px4 = mcm_now;
   v.mcm_px7 = mcm_now;
   v.mc_pair = 0;
@@ -374,30 +372,33 @@ void border_overlay(VicII& v, u8 d016) {
   }
 }
 
+// Pixel groups are built in locals and stored once: byte stores into the
+// record would otherwise make the compiler reload every field after each.
 void output(Machine* m, VicII& v, u16 f) {
   const u8 applied = v.colour_apply_reg;
   if (applied) {
     v.colour_map[applied] = v.colour_apply_val;
     v.colour_argb[applied] = m->palette[v.colour_apply_val];
   }
+  u64 oc;
+  std::memcpy(&oc, v.out_codes, 8);
+  const u8 c0 = static_cast<u8>(oc);
   if ((f & VCF_OUTPUT) && v.out_row >= 0) {
-    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8;
-    u64 all;
-    std::memcpy(&all, v.out_codes, 8);
-    u32 first;
+    const u32* argb = v.colour_argb;
+    u32 out[8];
+    if (oc == BYTES8 * c0) {
+      const u32 rest = argb[c0];
+      for (int j = 0; j < 8; j++) out[j] = rest;
+    } else {
+      for (int j = 0; j < 8; j++) out[j] = argb[(oc >> (8 * j)) & 0xFF];
+    }
     if (v.new_vic) {
       // The register just written shows light grey for one pixel.
-      first = (applied && v.out_codes[0] == applied) ? m->palette[15] : v.colour_argb[v.out_codes[0]];
+      if (applied && c0 == applied) out[0] = m->palette[15];
     } else {
-      first = m->palette[v.out_colour0];
+      out[0] = m->palette[v.out_colour0];
     }
-    px[0] = first;
-    if (all == BYTES8 * v.out_codes[0]) {
-      const u32 rest = v.colour_argb[v.out_codes[0]];
-      for (int j = 1; j < 8; j++) px[j] = rest;
-    } else {
-      for (int j = 1; j < 8; j++) px[j] = v.colour_argb[v.out_codes[j]];
-    }
+    std::memcpy(m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8, out, sizeof out);
   }
   std::memcpy(v.out_codes, v.codes, 8);
   if (!v.new_vic) v.out_colour0 = v.colour_map[v.out_codes[0]];
