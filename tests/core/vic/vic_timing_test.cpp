@@ -329,3 +329,40 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chip's view of memory: the bank from CIA 2 port A (inverted, inputs
+// read as 1), the character ROM at $1000-$1FFF of banks 0 and 2 only, and no
+// character ROM in the Ultimax view.
+TEST(VicMemoryView, BanksAndCharacterRom) {
+  struct Case {
+    u8 ddra, pra;
+    u16 addr;
+    bool ultimax;
+    int want_ram;  // RAM address expected, or -1 for the character ROM
+  } cases[] = {
+      {0x03, 0x03, 0x1000, false, -1},     {0x03, 0x03, 0x0800, false, 0x0800},
+      {0x03, 0x02, 0x1000, false, 0x5000}, {0x03, 0x01, 0x1234, false, -1},
+      {0x03, 0x01, 0x0234, false, 0x8234}, {0x03, 0x00, 0x1FFF, false, 0xDFFF},
+      {0x00, 0x00, 0x1800, false, -1},     {0x02, 0x00, 0x2000, false, 0xA000},
+      {0x03, 0x03, 0x1000, true, 0x1000},  {0x03, 0x01, 0x1800, true, 0x9800},
+  };
+  for (const Case& c : cases) {
+    auto m = vic_rig();
+    for (int i = 0; i < 4096; i++) m->char_rom[i] = static_cast<u8>(0x80 | (i & 0x7F));
+    for (int i = 0; i < 65536; i++) m->ram[i] = static_cast<u8>(i >> 8 & 0x7F);
+    m->cia2.ddra = c.ddra;
+    m->cia2.pra = c.pra;
+    m->cart.ultimax_phi1 = m->cart.ultimax_phi2 = c.ultimax;
+    const u8 want = c.want_ram < 0 ? m->char_rom[c.addr & 0xFFF] : m->ram[c.want_ram];
+    EXPECT_EQ(vic_fetch(m.get(), c.addr), want) << std::hex << "addr " << c.addr << " pra " << int(c.pra);
+    EXPECT_EQ(m->vic.last_bus, want);
+    EXPECT_EQ(vic_is_charrom(m.get(), c.addr), c.want_ram < 0);
+    m->vic.last_bus = 0x55;
+    EXPECT_EQ(vic_fetch_phi2(m.get(), c.addr), want);
+    EXPECT_EQ(m->vic.last_bus, 0x55) << "phase-2 fetches leave the bus byte alone";
+  }
+}
+
+}  // namespace
