@@ -259,6 +259,67 @@ TEST_F(VynProgram, TypedKeysReachTheMachine) {
   }
 }
 
+struct JsEvent {
+  u32 time;
+  i16 value;
+  u8 type;
+  u8 number;
+};
+
+TEST_F(VynProgram, AJoystickDeviceSteersPortTwoAndComesBackAfterAnUnplug) {
+  silent();
+  const std::string device = dir_ + "/js3";
+  ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+  // Held open read-write: never blocks, and keeps the device plugged in.
+  int fd = open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string prg = PROGRAMS + "/joy_border.prg";
+  auto ref = reference_run(prg, 1);
+  start({prg});
+  const std::string w = window("VYN - Commodore 64 - joy_border.prg");
+  ASSERT_NE(w, "");
+  // Direction bits from the border, fire from the background.
+  auto port = [&]() -> int {
+    auto pic = machine_picture(w);
+    if (!pic) return -1;
+    const int dirs = palette_index(ref.get(), pic->at(4, 4));
+    const int fire = palette_index(ref.get(), pic->at(FB_WIDTH / 2, FB_HEIGHT / 2));
+    return dirs < 0 || fire < 0 || fire > 1 ? -1 : fire << 4 | dirs;
+  };
+  auto wait_for = [&](int bits) {
+    int seen = -1;
+    for (int i = 0; i < 60 && seen != bits; i++) {
+      sleep_ms(100);
+      seen = port();
+    }
+    return seen;
+  };
+  auto send = [&](u8 type, u8 number, i16 value) {
+    JsEvent e{0, value, type, number};
+    EXPECT_EQ(write(fd, &e, sizeof e), (ssize_t)sizeof e);
+  };
+  ASSERT_EQ(wait_for(0), 0) << "the program did not start";
+  send(2, 0, -32767);  // stick left
+  EXPECT_EQ(wait_for(4), 4);
+  send(2, 1, 32767);   // and down
+  send(1, 0, 1);       // fire
+  EXPECT_EQ(wait_for(0x12 | 4), 0x12 | 4);
+  send(2, 0, 0);
+  send(2, 1, 0);
+  send(1, 0, 0);
+  send(2, 7, -32767);  // hat up
+  EXPECT_EQ(wait_for(1), 1);
+
+  close(fd);  // unplugged
+  EXPECT_EQ(wait_for(0), 0) << "an unplugged device lets go";
+  fd = open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // Found again by a scan within two seconds; until then events wait.
+  send(2, 0, 32767);   // stick right
+  EXPECT_EQ(wait_for(8), 8);
+  close(fd);
+}
+
 TEST_F(VynProgram, WithoutRomsItAsksForTheirFolder) {
   silent();
   fs::remove(dir_ + "/config/VYN/vyn.ini");
