@@ -18,7 +18,6 @@ struct LinuxShell {
   GdkCursor* blank_cursor;
   std::string program_folder;
   Joysticks joysticks;
-  u8 fullscreen_now;   // what the window manager last reported
   int pending_capture; // key captured by the capture dialog
 };
 

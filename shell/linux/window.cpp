@@ -1,5 +1,5 @@
 // The main window: picture area, overlays, keyboard, mouse, focus, drops.
-#include <cmath>
+#include <numbers>
 #include <string>
 
 #include "core/machine/machine.h"
@@ -65,7 +65,7 @@ void draw_drive(cairo_t* cr, const PixelRect& pic, u32 status, const StatusBox* 
     set_rgb(cr, 255, 64, 48);
   else
     set_rgb(cr, 96, 26, 22);
-  cairo_arc(cr, d.dot_x, d.dot_y, d.dot / 2.0, 0, 2 * M_PI);
+  cairo_arc(cr, d.dot_x, d.dot_y, d.dot / 2.0, 0, 2 * std::numbers::pi);
   cairo_fill(cr);
   set_rgb(cr, 240, 237, 250);
   cairo_move_to(cr, d.text_x, d.text_y);
@@ -133,10 +133,9 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer) {
-  LinuxShell* sh = linux_shell();
-  sh->fullscreen_now = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  if ((e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && !sh->fullscreen_now &&
-      frontend()->fullscreen)
+  const bool now_fullscreen = (e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  // The window manager took the window out of full screen by itself.
+  if ((e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && !now_fullscreen && frontend()->fullscreen)
     shell_set_fullscreen(false);
   return FALSE;
 }
