@@ -266,6 +266,53 @@ struct JsEvent {
   u8 number;
 };
 
+// What joy_border.prg shows of control port 2 (direction bits from the
+// border, fire as bit 4 from the background), once it equals bits or after
+// tries tenths of a second.
+int wait_for_port(const std::string& w, const Machine* ref, int bits, int tries = 60) {
+  int seen = -1;
+  for (int i = 0; i < tries && seen != bits; i++) {
+    sleep_ms(100);
+    auto pic = machine_picture(w);
+    if (!pic) continue;
+    const int dirs = palette_index(ref, pic->at(4, 4));
+    const int fire = palette_index(ref, pic->at(FB_WIDTH / 2, FB_HEIGHT / 2));
+    seen = dirs < 0 || fire < 0 || fire > 1 ? -1 : fire << 4 | dirs;
+  }
+  return seen;
+}
+
+TEST_F(VynProgram, TheKeypadAndTheKeyboardJoystickSteerPortTwo) {
+  silent();
+  const std::string prg = PROGRAMS + "/joy_border.prg";
+  auto ref = reference_run(prg, 1);
+  start({prg});
+  const std::string w = window("VYN - Commodore 64 - joy_border.prg");
+  ASSERT_NE(w, "");
+  capture("xdotool windowfocus --sync " + w + " 2>/dev/null");
+  ASSERT_EQ(wait_for_port(w, ref.get(), 0), 0) << "the program did not start";
+  struct {
+    const char* key;
+    int bits;
+  } keypad[] = {{"KP_8", 1}, {"KP_3", 2 | 8}, {"KP_0", 0x10}, {"KP_7", 1 | 4}};
+  for (auto& k : keypad) {
+    capture(std::string("xdotool keydown ") + k.key + " 2>/dev/null");
+    EXPECT_EQ(wait_for_port(w, ref.get(), k.bits), k.bits) << k.key;
+    capture(std::string("xdotool keyup ") + k.key + " 2>/dev/null");
+    EXPECT_EQ(wait_for_port(w, ref.get(), 0), 0) << k.key;
+  }
+  // F11: the cursor keys and left Ctrl become a joystick too.
+  capture("xdotool key F11 keydown Up 2>/dev/null");
+  EXPECT_EQ(wait_for_port(w, ref.get(), 1), 1);
+  capture("xdotool keydown Control_L 2>/dev/null");
+  EXPECT_EQ(wait_for_port(w, ref.get(), 0x11), 0x11);
+  capture("xdotool keyup Control_L keyup Up 2>/dev/null");
+  EXPECT_EQ(wait_for_port(w, ref.get(), 0), 0);
+  capture("xdotool key F11 keydown Right 2>/dev/null");
+  EXPECT_EQ(wait_for_port(w, ref.get(), 8, 10), 0) << "off again: the cursor keys do not steer";
+  capture("xdotool keyup Right 2>/dev/null");
+}
+
 TEST_F(VynProgram, AJoystickDeviceSteersPortTwoAndComesBackAfterAnUnplug) {
   silent();
   const std::string device = dir_ + "/js3";
@@ -278,22 +325,7 @@ TEST_F(VynProgram, AJoystickDeviceSteersPortTwoAndComesBackAfterAnUnplug) {
   start({prg});
   const std::string w = window("VYN - Commodore 64 - joy_border.prg");
   ASSERT_NE(w, "");
-  // Direction bits from the border, fire from the background.
-  auto port = [&]() -> int {
-    auto pic = machine_picture(w);
-    if (!pic) return -1;
-    const int dirs = palette_index(ref.get(), pic->at(4, 4));
-    const int fire = palette_index(ref.get(), pic->at(FB_WIDTH / 2, FB_HEIGHT / 2));
-    return dirs < 0 || fire < 0 || fire > 1 ? -1 : fire << 4 | dirs;
-  };
-  auto wait_for = [&](int bits) {
-    int seen = -1;
-    for (int i = 0; i < 60 && seen != bits; i++) {
-      sleep_ms(100);
-      seen = port();
-    }
-    return seen;
-  };
+  auto wait_for = [&](int bits) { return wait_for_port(w, ref.get(), bits); };
   auto send = [&](u8 type, u8 number, i16 value) {
     JsEvent e{0, value, type, number};
     EXPECT_EQ(write(fd, &e, sizeof e), (ssize_t)sizeof e);
