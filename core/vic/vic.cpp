@@ -131,7 +131,13 @@ u16 vic_gfx_address(Machine* m, u8 d011) {
   return a;
 }
 
-static inline void update_out_row(VicII& v, const VicModelInfo& t);
+// The Framebuffer row of the current raster line: only the model's shown
+// lines have one, so the picture never lands outside the 272 rows.
+static inline void update_out_row(VicII& v, const VicModelInfo& t) {
+  int row = v.raster - t.first_shown;
+  if (row < 0) row += t.lines;
+  v.out_row = row < t.lines_shown ? row + t.first_row : -1;
+}
 
 static inline void irq_update(VicII& v) { v.irq_out = (v.irq_flags & v.irq_enable) ? 1 : 0; }
 
@@ -252,12 +258,6 @@ static void sprite_phase2(Machine* m, VicII& v, int k, int shift) {
     v.mc[k] = (v.mc[k] + 1) & 63;
   }
   v.dma_data[k] = (v.dma_data[k] & ~(0xFFu << shift)) | (static_cast<u32>(b) << shift);
-}
-
-static inline void update_out_row(VicII& v, const VicModelInfo& t) {
-  int row = v.raster - t.first_shown;
-  if (row < 0) row += t.lines;
-  v.out_row = row < t.lines_shown ? row + t.first_row : -1;
 }
 
 // Raster compare, vertical border, DEN in line $30 and the bad line
