@@ -116,4 +116,33 @@ TEST(CiaOnMachine, TimeOfDayFollowsTheMainsTick) {
   }
 }
 
+
+// Port 1's fire button and keyboard column 4 (port B bit 4) share the VIC-II's
+// light pen line.
+TEST(CiaOnMachine, LightPenLineFollowsPortBBit4) {
+  auto m = test_machine_new();
+  machine_set_joystick(m.get(), 1, 0x10);
+  EXPECT_EQ(m->vic.lp_line, 1);
+  machine_set_joystick(m.get(), 1, 0x01);
+  EXPECT_EQ(m->vic.lp_line, 0);
+  machine_set_joystick(m.get(), 2, 0x10);
+  EXPECT_EQ(m->vic.lp_line, 0) << "port 2 is not on port B";
+  machine_set_joystick(m.get(), 2, 0x00);
+
+  // SPACE (row 7, column 4) held: driving row 7 low pulls column 4 low.
+  matrix_set(m.get(), 60, 1);
+  cia_write(m.get(), &m->cia1, 1, 0x03, 0x00);
+  cia_write(m.get(), &m->cia1, 1, 0x02, 0xFF);
+  cia_write(m.get(), &m->cia1, 1, 0x00, 0xFF);
+  EXPECT_EQ(m->vic.lp_line, 0);
+  cia_write(m.get(), &m->cia1, 1, 0x00, 0x7F);
+  EXPECT_EQ(m->vic.lp_line, 1);
+  cia_write(m.get(), &m->cia1, 1, 0x00, 0xBF);
+  EXPECT_EQ(m->vic.lp_line, 0);
+  // Port B driving bit 4 low itself.
+  cia_write(m.get(), &m->cia1, 1, 0x01, 0xEF);
+  cia_write(m.get(), &m->cia1, 1, 0x03, 0x10);
+  EXPECT_EQ(m->vic.lp_line, 1);
+}
+
 }  // namespace
