@@ -28,6 +28,11 @@ std::string linux_program_folder();
 GtkWidget* linux_message_dialog(GtkMessageType type, GtkButtonsType buttons,
                                 const std::string& text);
 int linux_window_extra_height();
+// The file chooser of shell_choose_file, not yet run.
+GtkFileChooserNative* linux_file_chooser(int kind, bool save, const std::string& title,
+                                         const std::string& initial_name);
+// A chosen save name with the default extension added when it has none.
+std::string linux_saved_path(const std::string& chosen, const std::string& default_extension);
 
 // window.cpp
 void linux_create_window();

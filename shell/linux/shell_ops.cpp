@@ -124,9 +124,8 @@ int shell_ask(const std::string& text, int buttons) {
   return SHELL_CANCEL;
 }
 
-std::optional<std::string> shell_choose_file(int kind, bool save, const std::string& title,
-                                             const std::string& initial_name,
-                                             const std::string& default_extension) {
+GtkFileChooserNative* linux_file_chooser(int kind, bool save, const std::string& title,
+                                         const std::string& initial_name) {
   GtkFileChooserNative* n = gtk_file_chooser_native_new(
       dialog_title(title).c_str(), parent_window(),
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -145,18 +144,27 @@ std::optional<std::string> shell_choose_file(int kind, bool save, const std::str
       }
     }
   }
+  return n;
+}
+
+std::string linux_saved_path(const std::string& chosen, const std::string& default_extension) {
+  if (default_extension.empty()) return chosen;
+  gchar* base = g_path_get_basename(chosen.c_str());
+  const bool has_dot = std::string(base).find('.') != std::string::npos;
+  g_free(base);
+  return has_dot ? chosen : chosen + "." + default_extension;
+}
+
+std::optional<std::string> shell_choose_file(int kind, bool save, const std::string& title,
+                                             const std::string& initial_name,
+                                             const std::string& default_extension) {
+  GtkFileChooserNative* n = linux_file_chooser(kind, save, title, initial_name);
   std::optional<std::string> result;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(n)) == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(chooser);
+    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(n));
     if (path) {
-      std::string p = path;
+      result = save ? linux_saved_path(path, default_extension) : std::string(path);
       g_free(path);
-      if (save && !default_extension.empty()) {
-        gchar* base = g_path_get_basename(p.c_str());
-        if (std::string(base).find('.') == std::string::npos) p += "." + default_extension;
-        g_free(base);
-      }
-      result = p;
     }
   }
   g_object_unref(n);

@@ -188,6 +188,60 @@ TEST(MessageBox, ShowsItsTextAsTextEvenWithPercentAndMarkup) {
   gtk_widget_destroy(d);
 }
 
+std::vector<std::string> filter_names(GtkFileChooser* c) {
+  std::vector<std::string> names;
+  GSList* filters = gtk_file_chooser_list_filters(c);
+  for (GSList* l = filters; l; l = l->next)
+    names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(l->data)));
+  g_slist_free(filters);
+  return names;
+}
+
+bool filter_takes(GtkFileChooser* c, int index, const char* name) {
+  GSList* filters = gtk_file_chooser_list_filters(c);
+  GtkFileFilter* f = GTK_FILE_FILTER(g_slist_nth_data(filters, (guint)index));
+  g_slist_free(filters);
+  GtkFileFilterInfo info{};
+  info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+  info.display_name = name;
+  return gtk_file_filter_filter(f, &info);
+}
+
+TEST(FileChooser, TitleAndFiltersFollowTheDialogKind) {
+  GtkFileChooserNative* n = linux_file_chooser(DIALOG_DISKS, false, "&Open and run...\tCtrl+O", "");
+  EXPECT_STREQ(gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(n)), "Open and run");
+  GtkFileChooser* c = GTK_FILE_CHOOSER(n);
+  EXPECT_EQ(filter_names(c), (std::vector<std::string>{std::string(message_text(81)) +
+                                                           " (*.d64, *.g64, *.p64, *.d81)",
+                                                       message_text(86)}));
+  EXPECT_TRUE(filter_takes(c, 0, "game.d64"));
+  EXPECT_TRUE(filter_takes(c, 0, "GAME.D81")) << "capitals too";
+  EXPECT_FALSE(filter_takes(c, 0, "game.prg"));
+  EXPECT_TRUE(filter_takes(c, 1, "game.prg"));
+  EXPECT_EQ(gtk_file_chooser_get_action(c), GTK_FILE_CHOOSER_ACTION_OPEN);
+  g_object_unref(n);
+
+  n = linux_file_chooser(DIALOG_PROGRAMS, true, "Make a single-game version...", "");
+  EXPECT_EQ(filter_names(GTK_FILE_CHOOSER(n)), (std::vector<std::string>{message_text(86)}));
+  EXPECT_STREQ(gtk_native_dialog_get_title(GTK_NATIVE_DIALOG(n)), "Make a single-game version");
+  g_object_unref(n);
+
+  n = linux_file_chooser(DIALOG_DISKS, true, "Save disk", "/tmp/games.dir/side a.d64");
+  c = GTK_FILE_CHOOSER(n);
+  EXPECT_EQ(gtk_file_chooser_get_action(c), GTK_FILE_CHOOSER_ACTION_SAVE);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(c));
+  gchar* name = gtk_file_chooser_get_current_name(c);
+  EXPECT_STREQ(name, "side a.d64");
+  g_free(name);
+  g_object_unref(n);
+}
+
+TEST(FileChooser, ASavedNameWithoutExtensionGetsTheDefault) {
+  EXPECT_EQ(linux_saved_path("/tmp/games.dir/side a", "g64"), "/tmp/games.dir/side a.g64");
+  EXPECT_EQ(linux_saved_path("/tmp/x/disk.D64", "g64"), "/tmp/x/disk.D64");
+  EXPECT_EQ(linux_saved_path("/tmp/x/snap", ""), "/tmp/x/snap");
+}
+
 TEST(KeyNames, ComeFromTheKeyboardMap) {
   // X keyboard codes of the server's default PC keyboard.
   struct {
