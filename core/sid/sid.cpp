@@ -47,9 +47,9 @@ inline void pulse_update(SidVoice* v) { v->pulse_out = (v->acc >> 12) >= v->pw ?
 inline bool tri_no_saw(u8 w) { return (w & 1) && !(w & 2); }
 inline bool saw_no_tri(u8 w) { return (w & 2) && !(w & 1); }
 
-// Every waveform case; the common ones also have wave_output_fast.
-void wave_output(Sid* sid, int vi) {
-  SidVoice* v = &sid->voice[vi];
+// Every waveform case; the common ones also have wave_output_fast. src_acc
+// is the accumulator of the ring modulation source in this cycle.
+void wave_output(Sid* sid, SidVoice* v, u32 src_acc) {
   const u8 w = v->waveform;
   const int model = sid->model & 1;
   if (w == 0) {
@@ -61,7 +61,7 @@ void wave_output(Sid* sid, int vi) {
     return;
   }
   u32 a = v->acc;
-  if (v->ring && !(w & 2)) a ^= 0x800000 & ~sid->voice[vi == 0 ? 2 : vi - 1].acc;
+  if (v->ring && !(w & 2)) a ^= 0x800000 & ~src_acc;
   const u16 f = WAVE_TABLE[model][w & 7][(a >> 12) & 0xFFF];
   u16 mask;
   switch (w & 0xC) {
@@ -123,11 +123,11 @@ void wave_setup(Sid* sid, SidVoice* v) {
   v->wave_base = u16((model * 8 + (w & 7)) << 12);
 }
 
-inline void wave_output_fast(Sid* sid, SidVoice* v, int src) {
+inline void wave_output_fast(SidVoice* v, u32 src_acc) {
   const u8 fl = v->wave_flags;
   u32 a = v->acc;
-  if (fl & WAVE_RING) a ^= 0x800000 & ~sid->voice[src].acc;
-  const u16 f = (&WAVE_TABLE[0][0][0])[v->wave_base | ((a >> 12) & 0xFFF)];
+  if (fl & WAVE_RING) a ^= 0x800000 & ~src_acc;
+  const u16 f = (&WAVE_TABLE[0][0][0])[(v->wave_base & 0xF000) | ((a >> 12) & 0xFFF)];
   u16 mask = 0xFFF;
   if (fl & WAVE_NOISE) mask = v->noise_out;
   if (fl & WAVE_PULSE) mask = v->pulse_out;
@@ -314,7 +314,7 @@ void control_write(Sid* sid, int vi, u8 value) {
   }
 
   if (w != 0)
-    wave_output(sid, vi);
+    wave_output(sid, v, sid->voice[vi == 0 ? 2 : vi - 1].acc);
   else if (w0 != 0)
     v->float_timer = mc.float_hold;
 
@@ -357,6 +357,7 @@ void voice_reset(SidVoice* v, u8 first) {
 }  // namespace
 
 void sid_reset(Sid* sid, u32 rate) {
+  sid_catch_up(sid);
   sid_build_tables();
   const u8 first = !sid->initialised;
   for (SidVoice& v : sid->voice) voice_reset(&v, first);
@@ -371,7 +372,183 @@ void sid_reset(Sid* sid, u32 rate) {
   sid_output_reset(sid, rate);
 }
 
-void sid_clock(Sid* sid) {
+namespace {
+
+inline void bus_decay(Sid* sid, u32 cycles) {
+  if (sid->bus_ttl == 0) return;
+  if (sid->bus_ttl <= cycles) {
+    sid->bus_ttl = 0;
+    sid->bus_value = 0;
+  } else {
+    sid->bus_ttl -= cycles;
+  }
+}
+
+inline void voice_wave(Sid* sid, SidVoice* v, u32 src_acc) {
+  // A voice with no waveform and a settled output only compares its pulse.
+  if (v->wave_flags & WAVE_FAST)
+    wave_output_fast(v, src_acc);
+  else if (v->waveform | v->float_timer)
+    wave_output(sid, v, src_acc);
+  else
+    pulse_update(v);
+}
+
+// The registers of a voice during a quiet stretch of a batch.
+struct Stretch {
+  const u16* table;
+  u32 acc, freq;
+  u32 src_acc, src_step;  // the ring source's accumulator and its step
+  u32 rise;               // accumulator bits that rose in the last cycle
+  u16 pw, pulse, noise, prev, out, osc3;
+  u8 env;
+};
+
+// Up to len cycles in which the envelope only counts towards its next rate
+// match, the noise register waits and the waveform is a plain one; stops
+// after a cycle in which accumulator bit 19 rose (the noise register then
+// shifts two cycles later). Returns the cycles done.
+template <bool RING, bool NOISE, bool PULSE, bool PREV>
+u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
+  // Locals throughout: the byte stores below could alias the record.
+  const u16* table = r.table;
+  const u32 freq = r.freq, src_step = r.src_step;
+  const u16 pw = r.pw, noise = r.noise;
+  const u8 env = r.env;
+  u32 acc = r.acc, src = r.src_acc, rise = r.rise;
+  u16 pulse = r.pulse, prev = r.prev, out = r.out, osc3 = r.osc3;
+  u32 i = 0;
+  while (i < len) {
+    const u32 next = (acc + freq) & 0xFFFFFF;
+    rise = ~acc & next;
+    acc = next;
+    u32 a = acc;
+    if (RING) {
+      src = (src + src_step) & 0xFFFFFF;
+      a ^= 0x800000 & ~src;
+    }
+    const u16 f = table[(a >> 12) & 0xFFF];
+    const u16 mask = PULSE ? pulse : NOISE ? noise : u16(0xFFF);
+    out = f & mask;
+    if (PREV) {
+      osc3 = mask & prev;
+      prev = f;
+    } else {
+      osc3 = out;
+    }
+    pulse = (acc >> 12) >= pw ? 0xFFF : 0;
+    wave_out[i] = out;
+    env_out[i] = env;
+    i++;
+    if (rise & 0x80000) break;
+  }
+  r.acc = acc;
+  r.src_acc = RING ? src : (src + i * src_step) & 0xFFFFFF;
+  r.rise = rise;
+  r.pulse = pulse;
+  r.prev = prev;
+  r.out = out;
+  r.osc3 = osc3;
+  return i;
+}
+
+using StretchFn = u32 (*)(Stretch&, u32, u16*, u8*);
+
+// Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4).
+template <u8 F>
+constexpr StretchFn stretch_for() {
+  return run_stretch<(F & 2) != 0, (F & 4) != 0, (F & 8) != 0, (F & 1) != 0>;
+}
+constexpr StretchFn STRETCH[16] = {
+    stretch_for<0>(),  stretch_for<1>(),  stretch_for<2>(),  stretch_for<3>(),
+    stretch_for<4>(),  stretch_for<5>(),  stretch_for<6>(),  stretch_for<7>(),
+    stretch_for<8>(),  stretch_for<9>(),  stretch_for<10>(), stretch_for<11>(),
+    stretch_for<12>(), stretch_for<13>(), stretch_for<14>(), stretch_for<15>(),
+};
+
+// One voice through a batch of cycles, for batches where the voices do not
+// touch each other's accumulators (no hard sync, no combined sawtooth
+// pulling one): the ring source's accumulator then simply advances by its
+// frequency. Quiet stretches run with the state in registers; every other
+// cycle takes the general steps. Records each cycle's waveform output and
+// envelope level for the analogue side.
+void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* wave_out,
+                 u8* env_out) {
+  const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
+  const u8 fl = p->wave_flags;
+  u32 k = 0;
+  while (k < n) {
+    if ((fl & WAVE_FAST) && !p->test && !p->noise_pipeline && p->rate_counter <= 0x7FFF &&
+        !(p->state_pipeline | p->env_pipeline | p->exp_pipeline | p->rate_reset)) {
+      // Increments of the rate counter until it equals the period; the
+      // counter skips 0 when it wraps after $7FFF.
+      const u32 rc = p->rate_counter, period = p->rate_period;
+      const u32 to_match = rc <= period ? period - rc : 0x7FFF - rc + period;
+      const u32 left = n - k;
+      const u32 len = to_match + 1 < left ? to_match + 1 : left;
+      Stretch r{&WAVE_TABLE[0][0][0] + (p->wave_base & 0xF000),
+                p->acc, p->freq, src_acc, src_step, 0,
+                p->pw, p->pulse_out, p->noise_out, p->prev_table, p->wave_out, p->osc3_out,
+                p->env_counter};
+      const u32 done = STRETCH[(fl >> 1) & 15](r, len, wave_out + k, env_out + k);
+      k += done;
+      src_acc = r.src_acc;
+      p->acc = r.acc;
+      p->msb_rising = u8((r.rise >> 23) & 1);
+      if (r.rise & 0x80000) p->noise_pipeline = 2;
+      if (done == to_match + 1) {
+        p->rate_reset = 1;  // the counter met the period in the last cycle
+        p->rate_counter = u16(period);
+      } else {
+        u32 next = rc + done;
+        if (next > 0x7FFF) next -= 0x7FFF;
+        p->rate_counter = u16(next);
+      }
+      p->pulse_out = r.pulse;
+      p->prev_table = r.prev;
+      p->wave_out = r.out;
+      p->osc3_out = r.osc3;
+      p->env3 = r.env;
+    } else {
+      envelope_clock(p);
+      oscillator_clock(p, mc);
+      src_acc = (src_acc + src_step) & 0xFFFFFF;
+      voice_wave(sid, p, src_acc);
+      wave_out[k] = p->wave_out;
+      env_out[k] = p->env_counter;
+      k++;
+    }
+  }
+}
+
+bool batch_allowed(const Sid* sid) {
+  for (const SidVoice& v : sid->voice) {
+    if (v.sync) return false;
+    if (!(v.wave_flags & WAVE_FAST) && v.waveform != 0) return false;
+  }
+  return true;
+}
+
+void run_batch(Sid* sid, u32 n) {
+  u16 wave_out[3][SID_BATCH];
+  u8 env_out[3][SID_BATCH];
+  u32 acc0[3], step[3];
+  for (int i = 0; i < 3; i++) {
+    acc0[i] = sid->voice[i].acc;
+    step[i] = sid->voice[i].test ? 0 : sid->voice[i].freq;
+  }
+  for (int i = 0; i < 3; i++) {
+    const int src = i == 0 ? 2 : i - 1;
+    voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], wave_out[i], env_out[i]);
+  }
+  sid_output_run(sid, n, wave_out[0], wave_out[1], wave_out[2], env_out[0], env_out[1],
+                 env_out[2]);
+  bus_decay(sid, n);
+}
+
+}  // namespace
+
+void sid_clock_cycle(Sid* sid) {
   const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
   SidVoice* v = sid->voice;
   envelope_clock(&v[0]);
@@ -389,20 +566,28 @@ void sid_clock(Sid* sid) {
       if (v[i].msb_rising && v[d].sync && !(v[i].sync && v[s].msb_rising)) v[d].acc = 0;
     }
   }
-  for (int i = 0; i < 3; i++) {
-    // A voice with no waveform and a settled output only compares its pulse.
-    if (v[i].wave_flags & WAVE_FAST)
-      wave_output_fast(sid, &v[i], i == 0 ? 2 : i - 1);
-    else if (v[i].waveform | v[i].float_timer)
-      wave_output(sid, i);
-    else
-      pulse_update(&v[i]);
+  voice_wave(sid, &v[0], v[2].acc);
+  voice_wave(sid, &v[1], v[0].acc);
+  voice_wave(sid, &v[2], v[1].acc);
+  sid_output_run(sid, 1, &v[0].wave_out, &v[1].wave_out, &v[2].wave_out, &v[0].env_counter,
+                 &v[1].env_counter, &v[2].env_counter);
+  bus_decay(sid, 1);
+}
+
+void sid_catch_up(Sid* sid) {
+  // More than a batch never waits; anything else is a damaged record.
+  const u32 n = sid->pending < SID_BATCH ? sid->pending : SID_BATCH;
+  sid->pending = 0;
+  if (n == 0) return;
+  if (batch_allowed(sid)) {
+    run_batch(sid, n);
+  } else {
+    for (u32 i = 0; i < n; i++) sid_clock_cycle(sid);
   }
-  sid_output_clock(sid);
-  if (sid->bus_ttl && --sid->bus_ttl == 0) sid->bus_value = 0;
 }
 
 void sid_write(Sid* sid, u8 reg, u8 value) {
+  sid_catch_up(sid);
   sid->bus_value = value;
   sid->bus_ttl = SID_MODEL_CONST[sid->model & 1].bus_lifetime;
   if (reg > 0x18) return;
@@ -441,6 +626,7 @@ void sid_write(Sid* sid, u8 reg, u8 value) {
 }
 
 u8 sid_read(Sid* sid, u8 reg) {
+  sid_catch_up(sid);
   u8 value;
   switch (reg) {
     case 0x19:

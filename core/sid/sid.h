@@ -5,6 +5,9 @@
 struct Machine;
 
 constexpr int AUDIO_RING_SIZE = 16384;
+// Machine cycles the chip may lag behind the machine. Every access through
+// the operations below first catches up, so nothing outside can tell.
+constexpr u32 SID_BATCH = 32;
 
 // Signed 16-bit mono samples at the host rate. The counters only grow; the
 // slot is counter AND (size - 1) and at most AUDIO_RING_SIZE samples wait.
@@ -77,6 +80,7 @@ struct Sid {
   float ext_coef;
   float vol_gain;  // (mode_vol AND 15) / 15
   u8 chain_idle;   // output chain at rest: at volume 0 it stays at 0
+  u32 pending;     // machine cycles not yet run (fewer than SID_BATCH)
   u32 clock_hz;
   // Host side (sample rate and everything derived from it) from sample_rate
   // to the end of the record: snapshots leave this part alone.
@@ -93,7 +97,14 @@ struct Sid {
 };
 
 void sid_reset(Sid* sid, u32 rate);
-void sid_clock(Sid* sid);
+void sid_catch_up(Sid* sid);
+// One machine cycle. The chip runs in batches; the voice levels the machine
+// reads directly (env_counter, mode_vol) lag by less than SID_BATCH cycles.
+inline void sid_clock(Sid* sid) {
+  if (++sid->pending >= SID_BATCH) sid_catch_up(sid);
+}
+// One cycle at once, bypassing the batches (the reference for them).
+void sid_clock_cycle(Sid* sid);
 void sid_write(Sid* sid, u8 reg, u8 value);
 u8 sid_read(Sid* sid, u8 reg);
 void sid_set_model(Machine* m, int model);

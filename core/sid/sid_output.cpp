@@ -84,6 +84,89 @@ void sid_resampler_setup(Sid* sid) {
   sid->ext_coef = float(100530.96875 / double(clock));
 }
 
+void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2, const u8* e0,
+                    const u8* e1, const u8* e2) {
+  const int model = sid->model & 1;
+  const u8 route = sid->res_filt;
+  const u8 mode = sid->mode_vol;
+  const float* wave = WAVE_OUT[model];
+  const float* env = ENV_GAIN[model];
+  const float fw0 = sid->w0, q_inv = sid->q_inv, dc = SID_MIXER_DC[model];
+  const float gain = sid->vol_gain, ext_coef = sid->ext_coef;
+  const double b0 = sid->b0, a1 = sid->a1, a2 = sid->a2;
+  const u64 step = sid->step;
+  float lp, bp, hp, ext;
+  double s1a, s2a, s1b, s2b, sum;
+  u32 count;
+  u64 phase;
+  u8 chain_idle;
+  auto load = [&] {
+    lp = sid->lp, bp = sid->bp, hp = sid->hp, ext = sid->ext_lp;
+    s1a = sid->bq_s1[0], s2a = sid->bq_s2[0], s1b = sid->bq_s1[1], s2b = sid->bq_s2[1];
+    sum = sid->sum, count = sid->sum_count, phase = sid->phase, chain_idle = sid->chain_idle;
+  };
+  auto store = [&] {
+    sid->lp = lp, sid->bp = bp, sid->hp = hp, sid->ext_lp = ext;
+    sid->bq_s1[0] = s1a, sid->bq_s2[0] = s2a, sid->bq_s1[1] = s1b, sid->bq_s2[1] = s2b;
+    sid->sum = sum, sid->sum_count = count, sid->phase = phase, sid->chain_idle = chain_idle;
+  };
+  load();
+  for (u32 k = 0; k < n; k++) {
+    const float out0 = wave[w0[k] & 0xFFF] * env[e0[k]];
+    const float out1 = wave[w1[k] & 0xFFF] * env[e1[k]];
+    const float out2 = wave[w2[k] & 0xFFF] * env[e2[k]];
+    float filter_in = 0.0f, direct = 0.0f;
+    if (route & 1)
+      filter_in += out0;
+    else
+      direct += out0;
+    if (route & 2)
+      filter_in += out1;
+    else
+      direct += out1;
+    // Voice 3 off cuts only its direct path.
+    if (route & 4)
+      filter_in += out2;
+    else if (!(mode & 0x80))
+      direct += out2;
+    float filtered = 0.0f;
+    // With nothing routed in and the integrators at rest the filter stays at 0.
+    if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
+      lp += fw0 * bp;
+      hp = filter_in - lp - q_inv * bp;
+      bp += fw0 * hp;
+      if (mode & 0x10) filtered += lp;
+      if (mode & 0x20) filtered += bp;
+      if (mode & 0x40) filtered += hp;
+    }
+    count++;
+    phase += 0x10000;
+    // At volume 0 with the output chain at rest every stage below stays at 0.
+    if ((mode & 15) || !chain_idle) {
+      chain_idle = 0;
+      const float mix = (filtered + direct + dc) * gain;
+      ext += ext_coef * (mix - ext);
+      // Two identical second-order low-pass sections at the cycle rate.
+      const double x = ext;
+      const double bx = b0 * x;
+      const double y = s1a + bx;
+      s1a = 2.0 * bx - a1 * y + s2a;
+      s2a = bx - a2 * y;
+      const double by = b0 * y;
+      const double z = s1b + by;
+      s1b = 2.0 * by - a1 * z + s2b;
+      s2b = by - a2 * z;
+      sum += z;
+    }
+    if (phase >= step) {
+      store();
+      sid_output_emit(sid);
+      load();
+    }
+  }
+  store();
+}
+
 void sid_output_reset(Sid* sid, u32 rate) {
   sid->hp = sid->bp = sid->lp = 0.0f;
   sid->ext_lp = 0.0f;
@@ -147,6 +230,7 @@ void sid_output_emit(Sid* sid) {
 }
 
 int sid_audio_read_ring(Sid* sid, i16* dst, int max) {
+  sid_catch_up(sid);
   if (max <= 0) return 0;
   AudioRing& r = sid->ring;
   u32 avail = r.ring_write - r.ring_read;
@@ -158,11 +242,13 @@ int sid_audio_read_ring(Sid* sid, i16* dst, int max) {
 }
 
 void sid_set_model(Machine* m, int model) {
+  sid_catch_up(&m->sid);
   m->sid.model = model == 1 ? SID_MODEL_8580 : SID_MODEL_6581;
   sid_reset(&m->sid, m->sid.sample_rate);
 }
 
 void sid_set_rate(Machine* m, u32 rate) {
+  sid_catch_up(&m->sid);
   m->sid.sample_rate = rate;
   sid_resampler_setup(&m->sid);
   // The clock may have come back from a snapshot along with the filter state,
@@ -172,6 +258,7 @@ void sid_set_rate(Machine* m, u32 rate) {
 }
 
 int sid_audio_available(Machine* m) {
+  sid_catch_up(&m->sid);
   const u32 n = m->sid.ring.ring_write - m->sid.ring.ring_read;
   return int(n > u32(AUDIO_RING_SIZE) ? AUDIO_RING_SIZE : n);
 }

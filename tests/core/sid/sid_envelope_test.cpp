@@ -23,7 +23,7 @@ std::unique_ptr<Sid> silent_sid(int model = 0) {
 // taken, or -1 after limit cycles.
 long cycles_until_level(Sid* s, int v, u8 level, long limit) {
   for (long n = 1; n <= limit; n++) {
-    sid_clock(s);
+    sid_step(s);
     if (s->voice[v].env_counter == level) return n;
   }
   return -1;
@@ -33,7 +33,7 @@ long cycles_until_level(Sid* s, int v, u8 level, long limit) {
 std::vector<long> level_times(Sid* s, long cycles) {
   std::vector<long> t(256, -1);
   for (long n = 0; n < cycles; n++) {
-    sid_clock(s);
+    sid_step(s);
     long& slot = t[s->voice[0].env_counter];
     if (slot < 0) slot = n;
   }
@@ -160,14 +160,14 @@ TEST(SidEnvelope, GateOnRightAfterARateMatch) {
     for (int n = 0; n < 100000 && !(s->voice[0].rate_reset && s->voice[0].exp_pipeline == 0 &&
                                      s->voice[0].env_pipeline == 0);
          n++)
-      sid_clock(s);
+      sid_step(s);
     ASSERT_TRUE(s->voice[0].rate_reset);
     const u8 start = s->voice[0].env_counter;
     sid_write(s, 4, 0x00);
     sid_write(s, 4, 0x01);
     long n = 0;
     while (s->voice[0].env_counter == start && n < 100) {
-      sid_clock(s);
+      sid_step(s);
       n++;
     }
     EXPECT_EQ(n, c.delay);
@@ -181,10 +181,10 @@ TEST(SidEnvelope, GateOnUsesTheDecayRateForOneCycle) {
   sid_write(s, 5, 0x39);
   sid_write(s, 4, 0x01);
   EXPECT_EQ(s->voice[0].rate_period, RATE_PERIOD[9]);
-  sid_clock(s);
+  sid_step(s);
   EXPECT_EQ(s->voice[0].rate_period, RATE_PERIOD[9]);
   EXPECT_EQ(s->voice[0].env_state, SID_ENV_DECAY_SUSTAIN);
-  sid_clock(s);
+  sid_step(s);
   EXPECT_EQ(s->voice[0].rate_period, RATE_PERIOD[3]);
   EXPECT_EQ(s->voice[0].env_state, SID_ENV_ATTACK);
 }
@@ -198,7 +198,7 @@ TEST(SidEnvelope, Env3ReadsTheLevelOneCycleLate) {
   std::vector<u8> levels, reads;
   for (int n = 0; n < 3000; n++) {
     levels.push_back(s->voice[2].env_counter);
-    sid_clock(s);
+    sid_step(s);
     reads.push_back(sid_read(s, 0x1C));
   }
   EXPECT_EQ(reads, levels);

@@ -19,8 +19,16 @@ inline std::unique_ptr<Sid> sid_new(int model, u32 rate = 44100, u32 clock = PAL
   return sid;
 }
 
+// Runs cycles through the batching clock, then brings the record up to date
+// so tests may look at its fields.
 inline void sid_run(Sid* sid, u64 cycles) {
   for (u64 i = 0; i < cycles; i++) sid_clock(sid);
+  sid_catch_up(sid);
+}
+
+inline void sid_step(Sid* sid) {
+  sid_clock(sid);
+  sid_catch_up(sid);
 }
 
 // Register value for a tone of hz at the PAL clock.

@@ -110,7 +110,7 @@ TEST(SidVoice, SyncedSourceDoesNotSyncItsDestination) {
   }
   s->voice[1].sync = 1;  // synced by voice 0
   s->voice[2].sync = 1;  // synced by voice 1, which is itself being synced
-  sid_clock(s);
+  sid_step(s);
   EXPECT_EQ(s->voice[1].acc, 0u);
   EXPECT_EQ(s->voice[2].acc, 0x800000u);
   EXPECT_EQ(s->voice[0].acc, 0x800000u);
@@ -203,7 +203,7 @@ TEST(SidVoice, FloatingOutputHoldsThenFades) {
   SidVoice& v = s->voice[2];
   sid_write(s, 18, 0x20);  // sawtooth, frequency 0: the accumulator stands still
   v.acc = 0xEEE000;
-  sid_clock(s);
+  sid_step(s);
   const u16 held = v.wave_out;
   ASSERT_EQ(held, 0xEEE);
   sid_write(s, 18, 0x00);
@@ -245,7 +245,7 @@ TEST(SidVoice, HeldTestBitFillsTheNoiseRegisterWithOnes) {
       EXPECT_EQ(s->voice[2].lfsr, 7u);
       for (int k = 0; k < 20; k++) {
         s->voice[2].lfsr_timer = 1;
-        sid_clock(s);
+        sid_step(s);
       }
     } else {
       sid_run(s, u64(c.step) * 21);
@@ -298,7 +298,7 @@ TEST(SidVoice, SawtoothAtFullSpeedGivesChangingOsc3) {
   u8 prev = sid_read(sid.get(), 0x1B);
   int changes = 0;
   for (int i = 0; i < 100; i++) {
-    sid_clock(sid.get());
+    sid_step(sid.get());
     u8 v = sid_read(sid.get(), 0x1B);
     changes += v != prev;
     prev = v;
