@@ -355,6 +355,58 @@ TEST(KeyCapture, EscCancelsAndEveryOtherKeyGivesItsHardwareCode) {
   }
 }
 
+struct Answer {
+  int response;
+  int tries;
+  GtkMessageType type;
+  std::vector<std::string> buttons;  // labels in the order of the button box
+  int default_response;
+};
+
+gboolean answer_question(gpointer data) {
+  auto* a = static_cast<Answer*>(data);
+  GtkWidget* d = open_dialog();
+  if (!d) return ++a->tries < 200 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  g_object_get(d, "message-type", &a->type, nullptr);
+  for (int r : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_NO, GTK_RESPONSE_YES}) {
+    GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), r);
+    if (b) a->buttons.push_back(gtk_button_get_label(GTK_BUTTON(b)));
+  }
+  GtkWidget* yes = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_YES);
+  a->default_response = yes && gtk_widget_has_default(yes) ? GTK_RESPONSE_YES : 0;
+  gtk_dialog_response(GTK_DIALOG(d), a->response);
+  return G_SOURCE_REMOVE;
+}
+
+TEST(Questions, AnswersAndClosingTheBox) {
+  struct {
+    int buttons;
+    int response;
+    int answer;
+  } cases[] = {
+      {SHELL_YES_NO, GTK_RESPONSE_YES, SHELL_YES},
+      {SHELL_YES_NO, GTK_RESPONSE_NO, SHELL_NO},
+      {SHELL_YES_NO, GTK_RESPONSE_DELETE_EVENT, SHELL_NO},
+      {SHELL_YES_NO_CANCEL, GTK_RESPONSE_YES, SHELL_YES},
+      {SHELL_YES_NO_CANCEL, GTK_RESPONSE_NO, SHELL_NO},
+      {SHELL_YES_NO_CANCEL, GTK_RESPONSE_CANCEL, SHELL_CANCEL},
+      {SHELL_YES_NO_CANCEL, GTK_RESPONSE_DELETE_EVENT, SHELL_CANCEL},
+  };
+  for (auto& c : cases) {
+    Answer a{c.response, 0, GTK_MESSAGE_OTHER, {}, 0};
+    g_timeout_add(10, answer_question, &a);
+    EXPECT_EQ(shell_ask("Save the disk?", c.buttons), c.answer) << c.buttons << " " << c.response;
+    if (c.buttons == SHELL_YES_NO) {
+      EXPECT_EQ(a.type, GTK_MESSAGE_INFO);
+      EXPECT_EQ(a.buttons.size(), 2u);
+    } else {
+      EXPECT_EQ(a.type, GTK_MESSAGE_QUESTION);
+      EXPECT_EQ(a.buttons, (std::vector<std::string>{"_Cancel", "_No", "_Yes"}));
+      EXPECT_EQ(a.default_response, GTK_RESPONSE_YES);
+    }
+  }
+}
+
 TEST(WindowEvents, KeysGoThroughTheInputRules) {
   GtkWidget* w = linux_shell()->window;
   FrontEnd* fe = frontend();
