@@ -165,6 +165,23 @@ TEST(PictureArea, TheStatusTextSitsInItsBoxAboveThePictureBottom) {
   EXPECT_EQ(px[(size_t)(pic.y + 2) * w + pic.x + 2], 0x352879u) << "picture outside the box";
 }
 
+TEST(PictureArea, TheWindowScaleSizesThePictureArea) {
+  LinuxShell* sh = linux_shell();
+  for (int n : {1, 3, 2}) {
+    shell_set_window_scale(n);
+    for (int i = 0; i < 100; i++) {
+      settle();
+      if (gtk_widget_get_allocated_width(sh->area) == n * FB_WIDTH &&
+          gtk_widget_get_allocated_height(sh->area) == n * FB_HEIGHT)
+        break;
+      g_usleep(10000);
+    }
+    EXPECT_EQ(frontend()->window_scale, n);
+    EXPECT_EQ(gtk_widget_get_allocated_width(sh->area), n * FB_WIDTH) << n;
+    EXPECT_EQ(gtk_widget_get_allocated_height(sh->area), n * FB_HEIGHT) << n;
+  }
+}
+
 GtkWidget* first_label(GtkWidget* container) {
   GList* children = gtk_container_get_children(GTK_CONTAINER(container));
   GtkWidget* found = nullptr;
