@@ -149,6 +149,7 @@ void vic_reset(Machine* m) {
   v.new_vic = m->c64c ? 1 : 0;
   v.raster = 0;
   v.cycle = VIC_MODEL_TABLE[v.model].cycles;
+  v.line_cycles = static_cast<u8>(v.cycle);
   v.idle = 1;
   v.vborder = v.main_border = v.vborder_gate = 1;
   v.ba_countdown = 4;
@@ -379,41 +380,55 @@ static inline void phase2_sprites(Machine* m, VicII& v, int c, u16 f) {
   if (f & VCF_SACCESS2) sprite_phase2(m, v, SPRITE_SACCESS2[v.model][c], 0);
 }
 
+// The quiet state: border all through, no sprite, the sequencer empty and
+// nothing pending. Such a cycle only fetches, keeps the sprite fetch
+// bookkeeping and paints border colour; every other step would leave the
+// state as it is. Register writes and the light pen leave the state.
+[[gnu::noinline]] static void quiet_cycle(Machine* m, int c, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  phase1_access(m, v, c, f);
+  vic_pixels_quiet(m, c_prev, f);
+  phase2_sprites(m, v, c, f);
+}
+
+// The steady window: border open, no sprite, the mode settled and nothing
+// pending. A g-access cycle then only fetches, runs the graphics sequencer
+// and output, and on a bad line keeps BA low with its c-access.
+[[gnu::noinline]] static void window_cycle(Machine* m, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  gfx_access(m, v);
+  vic_pixels_window(m, c_prev, f);
+  if (v.bad_line && (f & VCF_BA_BAD)) {
+    v.ba_low = v.aec_low = 1;
+    if (v.ba_countdown) v.ba_countdown--;
+    c_access(m, v);
+  } else {
+    v.ba_low = v.aec_low = 0;
+    v.ba_countdown = 4;
+  }
+}
+
+[[gnu::noinline]] static void full_cycle(Machine* m, int c, int c_prev, u16 f);
+
+// Kept small so that the common cycles pay for no more than they use.
 void vic_cycle(Machine* m) {
   VicII& v = m->vic;
-  const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
   const int c_prev = v.cycle;
-  const int c = c_prev == t.cycles ? 1 : c_prev + 1;
+  const int c = c_prev == v.line_cycles ? 1 : c_prev + 1;
   v.cycle = c;
   const u16 f = VIC_CYCLE_FLAGS[v.model][c];
-
-  // The quiet state: border all through, no sprite, the sequencer empty and
-  // nothing pending. Such a cycle only fetches, keeps the sprite fetch
-  // bookkeeping and paints border colour; every other step would leave the
-  // state as it is. Register writes and the light pen leave the state.
   if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
-    phase1_access(m, v, c, f);
-    vic_pixels_quiet(m, c_prev, f);
-    phase2_sprites(m, v, c, f);
-    return;
+    quiet_cycle(m, c, c_prev, f);
+  } else if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
+    window_cycle(m, c_prev, f);
+  } else {
+    full_cycle(m, c, c_prev, f);
   }
+}
 
-  // The steady window: border open, no sprite, the mode settled and
-  // nothing pending. A g-access cycle then only fetches, runs the graphics
-  // sequencer and output, and on a bad line keeps BA low with its c-access.
-  if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
-    gfx_access(m, v);
-    vic_pixels_window(m, c_prev, f);
-    if (v.bad_line && (f & VCF_BA_BAD)) {
-      v.ba_low = v.aec_low = 1;
-      if (v.ba_countdown) v.ba_countdown--;
-      c_access(m, v);
-    } else {
-      v.ba_low = v.aec_low = 0;
-      v.ba_countdown = 4;
-    }
-    return;
-  }
+static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
 
   // 1. Phase-1 access.
   phase1_access(m, v, c, f);

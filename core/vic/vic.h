@@ -121,6 +121,7 @@ struct VicII {
   u8 quiet;            // border, no sprites, nothing pending: see vic_cycle
   u8 window_steady;    // open window, no sprites, settled mode, nothing pending
   u8 x_group[64];      // per group of eight X positions, the sprites whose x_latch is in it
+  u8 line_cycles;      // cycles per line of the model
 };
 
 void vic_build_tables();
