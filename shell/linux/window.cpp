@@ -5,6 +5,7 @@
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "frontend/pending.h"
 #include "frontend/shell.h"
 #include "shell/linux/drop.h"
 #include "shell/linux/icon_png.h"
@@ -154,6 +155,7 @@ gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer) {
 gboolean open_dropped(gpointer data) {
   auto* path = static_cast<std::string*>(data);
   frontend_open_path(*path, true);
+  pending_update_menu_states();
   delete path;
   return G_SOURCE_REMOVE;
 }
