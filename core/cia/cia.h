@@ -71,20 +71,30 @@ inline bool cia_irq(const Cia6526* cia) { return cia->irq != 0; }
 
 // Nothing in flight between ticks: no underflow to act on, no interrupt or
 // ICR-read stage, no pending load. Then a tick only moves the counters.
-// The flags from ta_load to pb7_pulse are sixteen consecutive bytes, tested
-// eight at a time.
+// The flags from ta_load to pb7_pulse are sixteen consecutive bytes and the
+// counters and their copies two pairs of u16: the fast path tests them a
+// word at a time.
 static_assert(offsetof(Cia6526, pb7_pulse) - offsetof(Cia6526, ta_load) == 15);
+static_assert(offsetof(Cia6526, tb) - offsetof(Cia6526, ta) == 2);
+static_assert(offsetof(Cia6526, tb_seen) - offsetof(Cia6526, ta_seen) == 2);
 constexpr u64 CIA_BUSY_FLAGS_LO =  // ta_load, tb_load, ta_under, tb_under
     std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
+constexpr u64 CIA_COUNT_FLAGS_LO =  // ta_count, tb_count
+    std::bit_cast<u64>(std::array<u8, 8>{0, 0, 0xFF, 0xFF, 0, 0, 0, 0});
 constexpr u64 CIA_BUSY_FLAGS_HI =  // ta_recent, tb_recent, pb6_pulse, pb7_pulse
     std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF});
 
+inline u64 cia_flags_lo(const Cia6526* c) {
+  u64 v;
+  std::memcpy(&v, &c->ta_load, 8);
+  return v;
+}
+
 inline bool cia_quiet(const Cia6526* c) {
-  u64 lo, hi;
-  std::memcpy(&lo, &c->ta_load, 8);
+  u64 hi;
   std::memcpy(&hi, &c->ta_recent, 8);
   return c->irq_pipe == 0 && (c->icr_read | c->icr_new) == 0 &&
-         ((lo & CIA_BUSY_FLAGS_LO) | (hi & CIA_BUSY_FLAGS_HI)) == 0;
+         ((cia_flags_lo(c) & CIA_BUSY_FLAGS_LO) | (hi & CIA_BUSY_FLAGS_HI)) == 0;
 }
 
 // The full tick, for every state the fast path below does not cover.
@@ -95,10 +105,15 @@ void cia_cycle_full(Cia6526* cia);
 // or counting down far from zero, with nothing else in flight.
 inline void cia_cycle(Cia6526* c) {
   if (c->sp_pipe == (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u) && cia_quiet(c)) {
-    const bool a_far = c->ta_count && c->ta > 1 && (c->cra & 0x21) == 0x01;
-    const bool b_far = c->tb_count && c->tb > 1 && (c->crb & 0x61) == 0x01;
-    const bool a_settled = !(c->cra & 1) && !c->ta_count && c->ta_seen == c->ta;
-    const bool b_settled = !(c->crb & 1) && !c->tb_count && c->tb_seen == c->tb;
+    const u8 run_a = c->cra & 1, run_b = c->crb & 1;
+    u32 counters, seen;
+    std::memcpy(&counters, &c->ta, 4);
+    std::memcpy(&seen, &c->ta_seen, 4);
+    if (!(run_a | run_b) && !(cia_flags_lo(c) & CIA_COUNT_FLAGS_LO) && counters == seen) return;
+    const bool a_far = run_a && c->ta_count && c->ta > 1 && !(c->cra & 0x20);
+    const bool b_far = run_b && c->tb_count && c->tb > 1 && !(c->crb & 0x60);
+    const bool a_settled = !run_a && !c->ta_count && c->ta_seen == c->ta;
+    const bool b_settled = !run_b && !c->tb_count && c->tb_seen == c->tb;
     if ((a_far || a_settled) && (b_far || b_settled)) {
       if (a_far) c->ta_seen = c->ta--;
       if (b_far) c->tb_seen = c->tb--;
