@@ -448,8 +448,12 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
     }
   }
 
-  // 3. Pixels.
-  vic_pixels(m, c, c_prev);
+  // 3. Pixels. A quiet chip still in full border after this cycle's compare
+  // paints border colour only, as in the quiet cycles.
+  if (v.quiet && v.border_out && v.main_border && (!(f & VCF_GFX) || v.vborder_gate))
+    vic_pixels_quiet(m, c_prev, f);
+  else
+    vic_pixels(m, c, c_prev);
 
   // 4. End-of-pixel bookkeeping.
   v.colour_apply_reg = v.colour_write_reg;
