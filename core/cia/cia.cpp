@@ -15,8 +15,8 @@ void cia_set_flags(Cia6526* c, u8 f) {
 }
 
 // The counter reached zero: reload, and note what the next tick acts on.
-void cia_underflow(u16* counter, u16 latch, u8* load, u8* under, u8* recent,
-                          u8* back2back, u8* oneshot, u8 cr) {
+void cia_underflow(u16* counter, u16 latch, u8* load, u8* under, u8* recent, u8* back2back,
+                   u8* oneshot, u8 cr) {
   *load = 0;
   *under = 1;
   *counter = latch;
@@ -31,8 +31,10 @@ void cia_timer_a_step(Cia6526* c) {
   bool under = false;
   if (c->ta_count) {
     c->ta_count = 0;
-    if (c->ta != 0) c->ta--;
-    else if (running) under = true;
+    if (c->ta != 0)
+      c->ta--;
+    else if (running)
+      under = true;
   }
   if (!under) {
     if (running && c->ta == 0) {
@@ -45,8 +47,8 @@ void cia_timer_a_step(Cia6526* c) {
     }
   }
   if (under) {
-    cia_underflow(&c->ta, c->ta_latch, &c->ta_load, &c->ta_under, &c->ta_recent,
-                  &c->ta_back2back, &c->ta_oneshot, c->cra);
+    cia_underflow(&c->ta, c->ta_latch, &c->ta_load, &c->ta_under, &c->ta_recent, &c->ta_back2back,
+                  &c->ta_oneshot, c->cra);
   }
 }
 
@@ -67,8 +69,10 @@ void cia_timer_b_step(Cia6526* c, u8 a) {
   } else {
     if (c->tb_count) {
       c->tb_count = 0;
-      if (c->tb == 0) under = true;
-      else c->tb--;
+      if (c->tb == 0)
+        under = true;
+      else
+        c->tb--;
     }
     if (!under) {
       if (c->tb == 0) {
@@ -82,8 +86,8 @@ void cia_timer_b_step(Cia6526* c, u8 a) {
     }
   }
   if (under) {
-    cia_underflow(&c->tb, c->tb_latch, &c->tb_load, &c->tb_under, &c->tb_recent,
-                  &c->tb_back2back, &c->tb_oneshot, c->crb);
+    cia_underflow(&c->tb, c->tb_latch, &c->tb_load, &c->tb_under, &c->tb_recent, &c->tb_back2back,
+                  &c->tb_oneshot, c->crb);
   }
 }
 
@@ -131,7 +135,6 @@ u8 cia_events_step(Cia6526* c) {
   return a;
 }
 
-
 constexpr u32 SP_CLOCK_ACT = 1u << 2;
 constexpr u32 SP_IRQ_START = 1u << 9;
 constexpr u32 SP_IRQ_RAISE = 1u << 11;
@@ -158,12 +161,17 @@ void cia_serial_direction(Cia6526* c, bool out) {
   u32 s = c->sp_pipe;
   if (n >= 2 && n <= 14) {
     s |= SP_IRQ_START;
-    if (out) cia_sp_shift_if_low(c);
-    else c->sp_irq_pending = (n == 2 && (s & SP_CNT_HIGH_1) && (s & SP_CNT_HIGH_2)) ? 0 : cia_sp_owed(s);
+    if (out)
+      cia_sp_shift_if_low(c);
+    else
+      c->sp_irq_pending =
+          (n == 2 && (s & SP_CNT_HIGH_1) && (s & SP_CNT_HIGH_2)) ? 0 : cia_sp_owed(s);
   } else if (n == 15 && !(s & SP_CNT_HIGH_2)) {
     s |= SP_IRQ_START;
-    if (out) cia_sp_shift_if_low(c);
-    else c->sp_irq_pending = 1;
+    if (out)
+      cia_sp_shift_if_low(c);
+    else
+      c->sp_irq_pending = 1;
   } else {
     if (out) {
       if (n != 0) cia_sp_shift_if_low(c);
@@ -220,10 +228,14 @@ u8 tod_sexagesimal_inc(u8 v, bool* carry) {
 u8 tod_hours_inc(u8 h) {
   const u8 pm = h & 0x80;
   switch (h & 0x1F) {
-    case 0x12: return static_cast<u8>(0x01 | pm);
-    case 0x09: return static_cast<u8>(0x10 | pm);
-    case 0x11: return static_cast<u8>(0x12 | (pm ^ 0x80));
-    default: return static_cast<u8>((h & 0xF0) | ((h + 1) & 0x0F));
+    case 0x12:
+      return static_cast<u8>(0x01 | pm);
+    case 0x09:
+      return static_cast<u8>(0x10 | pm);
+    case 0x11:
+      return static_cast<u8>(0x12 | (pm ^ 0x80));
+    default:
+      return static_cast<u8>((h & 0xF0) | ((h + 1) & 0x0F));
   }
 }
 
@@ -262,8 +274,10 @@ u8 cia_icr_read(Cia6526* c) {
 }
 
 void cia_icr_write(Cia6526* c, u8 value) {
-  if (value & 0x80) c->icr_mask |= value & 0x1F;
-  else c->icr_mask &= static_cast<u8>(~(value & 0x1F));
+  if (value & 0x80)
+    c->icr_mask |= value & 0x1F;
+  else
+    c->icr_mask &= static_cast<u8>(~(value & 0x1F));
   if (c->icr_mask & c->icr & 0x1F) {
     if (c->irq) return;
     if (c->new_model) {
@@ -308,9 +322,7 @@ u8 cia_timer_outputs(const Cia6526* c, u8 v) {
 }
 
 // Port 1's fire button and the keyboard's column 4 share the light pen line.
-void cia1_lightpen_update(Machine* m) {
-  vic_lightpen_input(m, (cia1_port_b_value(m) & 0x10) == 0);
-}
+void cia1_lightpen_update(Machine* m) { vic_lightpen_input(m, (cia1_port_b_value(m) & 0x10) == 0); }
 
 // Serial port shift, clock and interrupt stages of one tick; only needed while
 // the serial pipeline holds an event.
@@ -414,12 +426,18 @@ u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
       const u8 v = index == 1 ? cia1_port_b_value(m) : static_cast<u8>(~c->ddrb | c->prb);
       return cia_timer_outputs(c, v);
     }
-    case 2: return c->ddra;
-    case 3: return c->ddrb;
-    case 4: return static_cast<u8>(c->ta_seen);
-    case 5: return static_cast<u8>(c->ta_seen >> 8);
-    case 6: return static_cast<u8>(c->tb_seen);
-    case 7: return static_cast<u8>(c->tb_seen >> 8);
+    case 2:
+      return c->ddra;
+    case 3:
+      return c->ddrb;
+    case 4:
+      return static_cast<u8>(c->ta_seen);
+    case 5:
+      return static_cast<u8>(c->ta_seen >> 8);
+    case 6:
+      return static_cast<u8>(c->tb_seen);
+    case 7:
+      return static_cast<u8>(c->tb_seen >> 8);
     case 8:
     case 9:
     case 10:
@@ -432,10 +450,14 @@ u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
       if (i == 3) c->tod_latched = 1;
       return c->tod_latch[i];
     }
-    case 12: return c->sdr;
-    case 13: return cia_icr_read(c);
-    case 14: return c->cra & 0xEF;
-    default: return c->crb & 0xEF;
+    case 12:
+      return c->sdr;
+    case 13:
+      return cia_icr_read(c);
+    case 14:
+      return c->cra & 0xEF;
+    default:
+      return c->crb & 0xEF;
   }
 }
 
@@ -443,29 +465,39 @@ void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
   switch (reg & 15) {
     case 0:
     case 2:
-      if ((reg & 15) == 0) c->pra = value;
-      else c->ddra = value;
+      if ((reg & 15) == 0)
+        c->pra = value;
+      else
+        c->ddra = value;
       if (index == 1) cia1_lightpen_update(m);
       break;
     case 1:
     case 3:
-      if ((reg & 15) == 1) c->prb = value;
-      else c->ddrb = value;
+      if ((reg & 15) == 1)
+        c->prb = value;
+      else
+        c->ddrb = value;
       if (index == 1) cia1_lightpen_update(m);
       break;
     case 4:
     case 5:
     case 6:
-    case 7: cia_latch_write(c, (reg & 15) >= 6, (reg & 1) != 0, value); break;
+    case 7:
+      cia_latch_write(c, (reg & 15) >= 6, (reg & 1) != 0, value);
+      break;
     case 8:
     case 9:
     case 10:
-    case 11: cia_tod_write(c, (reg & 15) - 8, value); break;
+    case 11:
+      cia_tod_write(c, (reg & 15) - 8, value);
+      break;
     case 12:
       c->sdr = value;
       if (c->cra & 0x40) c->sp_pipe |= SP_SDR_WRITTEN;
       break;
-    case 13: cia_icr_write(c, value); break;
+    case 13:
+      cia_icr_write(c, value);
+      break;
     case 14:
       if ((value ^ c->cra) & 0x40) cia_serial_direction(c, (value & 0x40) != 0);
       if ((value & 1) && !(c->cra & 1)) c->pb6_toggle = 1;

@@ -49,11 +49,11 @@ struct Cia6526 {
 
 // Interrupt pipeline stages (irq_pipe is shifted left once per tick).
 constexpr u16 CIA_IRQ_PIPE_MASK = 0xBBB7;
-constexpr u16 CIA_PIPE_CLEAR = 0x0002;     // ICR read two ticks ago: flags fall
-constexpr u16 CIA_PIPE_SET_IR = 0x0020;    // IR goes up in icr
-constexpr u16 CIA_PIPE_ASSERT = 0x0200;    // /IRQ goes low
-constexpr u16 CIA_PIPE_NOW = 0x0220;       // IR and /IRQ in the coming tick
-constexpr u16 CIA_PIPE_LATER = 0x0110;     // IR and /IRQ one tick after that
+constexpr u16 CIA_PIPE_CLEAR = 0x0002;   // ICR read two ticks ago: flags fall
+constexpr u16 CIA_PIPE_SET_IR = 0x0020;  // IR goes up in icr
+constexpr u16 CIA_PIPE_ASSERT = 0x0200;  // /IRQ goes low
+constexpr u16 CIA_PIPE_NOW = 0x0220;     // IR and /IRQ in the coming tick
+constexpr u16 CIA_PIPE_LATER = 0x0110;   // IR and /IRQ one tick after that
 // Serial port pipeline (sp_pipe, shifted left once per tick).
 constexpr u32 CIA_SP_PIPE_MASK = 0xFFEEEEEF;
 constexpr u32 CIA_SP_IDLE_CNT_HIGH = 0xF000;  // settled state with CNT high
@@ -69,8 +69,6 @@ u8 cia_read(Machine* m, Cia6526* cia, int index, u8 reg);
 void cia_write(Machine* m, Cia6526* cia, int index, u8 reg, u8 value);
 inline bool cia_irq(const Cia6526* cia) { return cia->irq != 0; }
 
-// Nothing in flight between ticks: no underflow to act on, no interrupt or
-// ICR-read stage, no pending load. Then a tick only moves the counters.
 // The flags from ta_load to pb7_pulse are sixteen consecutive bytes and the
 // counters and their copies two pairs of u16: the fast path tests them a
 // word at a time.
@@ -90,6 +88,8 @@ inline u64 cia_flags_lo(const Cia6526* c) {
   return v;
 }
 
+// Nothing in flight between ticks: no underflow to act on, no interrupt or
+// ICR-read stage, no pending load. Then a tick only moves the counters.
 inline bool cia_quiet(const Cia6526* c) {
   u64 hi;
   std::memcpy(&hi, &c->ta_recent, 8);
