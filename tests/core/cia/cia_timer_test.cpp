@@ -365,3 +365,32 @@ TEST(CiaReset, RegistersAfterReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// CIA 2 port A with no serial device: CLK IN and DATA IN (bits 6, 7) see the
+// C64's own CLK OUT and DATA OUT (bits 4, 5) through the inverting drivers.
+TEST(CiaPorts, Cia2SerialLinesEchoOwnOutputs) {
+  struct Case {
+    u8 ddra, pra, read;
+  };
+  const Case cases[] = {
+      {0x3F, 0x00, 0xC0}, {0x3F, 0x20, 0x60}, {0x3F, 0x10, 0x90}, {0x3F, 0x33, 0x33},
+      {0x3F, 0x3B, 0x3B}, {0x00, 0x00, 0x3F}, {0xFF, 0xC3, 0xC3},
+  };
+  for (const Case& c : cases) {
+    CiaChip chip;
+    chip.index = 2;
+    chip.wr(2, c.ddra);
+    chip.wr(0, c.pra);
+    EXPECT_EQ(chip.rd(0), c.read) << std::hex << int(c.ddra) << " " << int(c.pra);
+  }
+  CiaChip chip;
+  chip.index = 2;
+  EXPECT_EQ(chip.rd(1), 0xFF) << "user port inputs float high";
+  chip.wr(3, 0xF0);
+  chip.wr(1, 0x5A);
+  EXPECT_EQ(chip.rd(1), 0x5F);
+}
+
+}  // namespace
