@@ -401,40 +401,98 @@ struct Stretch {
   u32 src_acc, src_step;  // the ring source's accumulator and its step
   u32 rise;               // accumulator bits that rose in the last cycle
   u16 pw, pulse, noise, prev, out, osc3;
+  u16 rc, period;
+  u8 rate_reset, exp_counter, exp_period, exp_pipeline;
+  u8 attack;     // envelope in attack: a rate match steps the level
+  u8 exp_steps;  // the end of the exponential pipeline steps the level
+  u8 hold_zero;
   u8 env;
 };
 
-// Up to len cycles in which the envelope only counts towards its next rate
-// match, the noise register waits and the waveform is a plain one; stops
-// after a cycle in which accumulator bit 19 rose (the noise register then
-// shifts two cycles later). Returns the cycles done.
-template <bool RING, bool NOISE, bool PULSE, bool PREV>
+// Up to len cycles in which the envelope level stays put (the rate counter,
+// its resets and the exponential counter run on), the noise register waits
+// and the waveform is a plain one. Ends before a cycle that would start an
+// envelope step, and after a cycle in which accumulator bit 19 rose (the
+// noise register then shifts two cycles later). Returns the cycles done.
+// Increments of the rate counter from rc until it equals the period; the
+// counter skips 0 when it wraps after $7FFF.
+inline u32 rate_steps_to_match(u32 rc, u32 period) {
+  return rc <= period ? period - rc : 0x7FFF - rc + period;
+}
+
+inline u16 rate_advance(u32 rc, u32 steps) {
+  u32 next = rc + steps;
+  while (next > 0x7FFF) next -= 0x7FFF;
+  return u16(next);
+}
+
+template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV>
 u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   // Locals throughout: the byte stores below could alias the record.
   const u16* table = r.table;
   const u32 freq = r.freq, src_step = r.src_step;
-  const u16 pw = r.pw, noise = r.noise;
+  const u16 pw = r.pw, noise = r.noise, period = r.period;
   const u8 env = r.env;
   u32 acc = r.acc, src = r.src_acc, rise = r.rise;
   u16 pulse = r.pulse, prev = r.prev, out = r.out, osc3 = r.osc3;
+  // The rate counter only counts between envelope events; `quiet` cycles of
+  // plain counting remain in the current run of `run` cycles from rc.
+  u16 rc = r.rc;
+  u32 run = (r.exp_pipeline | r.rate_reset) ? 0 : rate_steps_to_match(rc, period);
+  u32 quiet = run;
   u32 i = 0;
   while (i < len) {
+    if (quiet) {
+      quiet--;
+    } else {
+      if (run) {
+        rc = period;  // the run ended on the match
+        run = 0;
+      }
+      // The envelope steps of the general path, as long as none of them
+      // touches the level.
+      if (!(r.exp_pipeline | r.rate_reset)) {
+        r.rate_reset = 1;  // rc equals the period here
+      } else if (r.exp_pipeline == 0) {
+        if (r.attack) break;
+        r.rate_reset = 0;
+        if (!r.hold_zero && ++r.exp_counter == r.exp_period)
+          r.exp_pipeline = r.exp_period == 1 ? 1 : 2;
+        rc = 1;
+      } else {
+        if (r.exp_pipeline == 1) {
+          if (r.exp_steps) break;
+          r.exp_counter = 0;
+        } else if (r.rate_reset) {
+          break;
+        }
+        r.exp_pipeline--;
+        if (rc == period)
+          r.rate_reset = 1;
+        else
+          rc = rate_advance(rc, 1);
+      }
+      if (!(r.exp_pipeline | r.rate_reset)) quiet = run = rate_steps_to_match(rc, period);
+    }
     const u32 next = (acc + freq) & 0xFFFFFF;
     rise = ~acc & next;
     acc = next;
-    u32 a = acc;
-    if (RING) {
-      src = (src + src_step) & 0xFFFFFF;
-      a ^= 0x800000 & ~src;
-    }
-    const u16 f = table[(a >> 12) & 0xFFF];
-    const u16 mask = PULSE ? pulse : NOISE ? noise : u16(0xFFF);
-    out = f & mask;
-    if (PREV) {
-      osc3 = mask & prev;
-      prev = f;
-    } else {
-      osc3 = out;
+    // A voice without waveform keeps its settled output.
+    if (!IDLE) {
+      u32 a = acc;
+      if (RING) {
+        src = (src + src_step) & 0xFFFFFF;
+        a ^= 0x800000 & ~src;
+      }
+      const u16 f = table[(a >> 12) & 0xFFF];
+      const u16 mask = PULSE ? pulse : NOISE ? noise : u16(0xFFF);
+      out = f & mask;
+      if (PREV) {
+        osc3 = mask & prev;
+        prev = f;
+      } else {
+        osc3 = out;
+      }
     }
     pulse = (acc >> 12) >= pw ? 0xFFF : 0;
     wave_out[i] = out;
@@ -442,6 +500,8 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
     i++;
     if (rise & 0x80000) break;
   }
+  if (run) rc = rate_advance(rc, run - quiet);
+  r.rc = rc;
   r.acc = acc;
   r.src_acc = RING ? src : (src + i * src_step) & 0xFFFFFF;
   r.rise = rise;
@@ -454,10 +514,11 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
 
 using StretchFn = u32 (*)(Stretch&, u32, u16*, u8*);
 
-// Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4).
+// Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4); a voice
+// without waveform has its own.
 template <u8 F>
 constexpr StretchFn stretch_for() {
-  return run_stretch<(F & 2) != 0, (F & 4) != 0, (F & 8) != 0, (F & 1) != 0>;
+  return run_stretch<false, (F & 2) != 0, (F & 4) != 0, (F & 8) != 0, (F & 1) != 0>;
 }
 constexpr StretchFn STRETCH[16] = {
     stretch_for<0>(),  stretch_for<1>(),  stretch_for<2>(),  stretch_for<3>(),
@@ -478,46 +539,47 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
   const u8 fl = p->wave_flags;
   u32 k = 0;
   while (k < n) {
-    if ((fl & WAVE_FAST) && !p->test && !p->noise_pipeline && p->rate_counter <= 0x7FFF &&
-        !(p->state_pipeline | p->env_pipeline | p->exp_pipeline | p->rate_reset)) {
-      // Increments of the rate counter until it equals the period; the
-      // counter skips 0 when it wraps after $7FFF.
-      const u32 rc = p->rate_counter, period = p->rate_period;
-      const u32 to_match = rc <= period ? period - rc : 0x7FFF - rc + period;
-      const u32 left = n - k;
-      const u32 len = to_match + 1 < left ? to_match + 1 : left;
+    const bool idle = p->waveform == 0 && p->float_timer == 0;
+    if (((fl & WAVE_FAST) || idle) && !p->test && !p->noise_pipeline &&
+        p->rate_counter <= 0x7FFF && p->rate_period != 0 &&
+        !(p->state_pipeline | p->env_pipeline)) {
+      const u8 ds = p->env_state == SID_ENV_DECAY_SUSTAIN;
       Stretch r{&WAVE_TABLE[0][0][0] + (p->wave_base & 0xF000),
-                p->acc, p->freq, src_acc, src_step, 0,
+                p->acc, p->freq, src_acc, src_step, p->msb_rising ? 0x800000u : 0u,
                 p->pw, p->pulse_out, p->noise_out, p->prev_table, p->wave_out, p->osc3_out,
-                p->env_counter};
-      const u32 done = STRETCH[(fl >> 1) & 15](r, len, wave_out + k, env_out + k);
-      k += done;
-      src_acc = r.src_acc;
-      p->acc = r.acc;
-      p->msb_rising = u8((r.rise >> 23) & 1);
-      if (r.rise & 0x80000) p->noise_pipeline = 2;
-      if (done == to_match + 1) {
-        p->rate_reset = 1;  // the counter met the period in the last cycle
-        p->rate_counter = u16(period);
-      } else {
-        u32 next = rc + done;
-        if (next > 0x7FFF) next -= 0x7FFF;
-        p->rate_counter = u16(next);
+                p->rate_counter, p->rate_period,
+                p->rate_reset, p->exp_counter, p->exp_period, p->exp_pipeline,
+                u8(p->env_state == SID_ENV_ATTACK),
+                u8((ds && p->env_counter != p->sustain * 17) || p->env_state == SID_ENV_RELEASE),
+                p->hold_zero, p->env_counter};
+      const u32 done = idle ? run_stretch<true, false, false, false, false>(r, n - k, wave_out + k,
+                                                                          env_out + k)
+                            : STRETCH[(fl >> 1) & 15](r, n - k, wave_out + k, env_out + k);
+      if (done) {
+        k += done;
+        src_acc = r.src_acc;
+        p->acc = r.acc;
+        p->msb_rising = u8((r.rise >> 23) & 1);
+        if (r.rise & 0x80000) p->noise_pipeline = 2;
+        p->rate_counter = r.rc;
+        p->rate_reset = r.rate_reset;
+        p->exp_counter = r.exp_counter;
+        p->exp_pipeline = r.exp_pipeline;
+        p->pulse_out = r.pulse;
+        p->prev_table = r.prev;
+        p->wave_out = r.out;
+        p->osc3_out = r.osc3;
+        p->env3 = r.env;
+        continue;
       }
-      p->pulse_out = r.pulse;
-      p->prev_table = r.prev;
-      p->wave_out = r.out;
-      p->osc3_out = r.osc3;
-      p->env3 = r.env;
-    } else {
-      envelope_clock(p);
-      oscillator_clock(p, mc);
-      src_acc = (src_acc + src_step) & 0xFFFFFF;
-      voice_wave(sid, p, src_acc);
-      wave_out[k] = p->wave_out;
-      env_out[k] = p->env_counter;
-      k++;
     }
+    envelope_clock(p);
+    oscillator_clock(p, mc);
+    src_acc = (src_acc + src_step) & 0xFFFFFF;
+    voice_wave(sid, p, src_acc);
+    wave_out[k] = p->wave_out;
+    env_out[k] = p->env_counter;
+    k++;
   }
 }
 

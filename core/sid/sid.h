@@ -7,7 +7,7 @@ struct Machine;
 constexpr int AUDIO_RING_SIZE = 16384;
 // Machine cycles the chip may lag behind the machine. Every access through
 // the operations below first catches up, so nothing outside can tell.
-constexpr u32 SID_BATCH = 32;
+constexpr u32 SID_BATCH = 128;
 
 // Signed 16-bit mono samples at the host rate. The counters only grow; the
 // slot is counter AND (size - 1) and at most AUDIO_RING_SIZE samples wait.

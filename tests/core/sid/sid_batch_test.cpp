@@ -53,8 +53,11 @@ TEST(SidBatch, MatchesCycleByCycleClocking) {
       auto drain = [&](Sid* s, std::vector<i16>& out) {
         for (int n; (n = sid_audio_read_ring(s, buf, 512)) > 0;) out.insert(out.end(), buf, buf + n);
       };
-      for (int step = 0; step < 1500; step++) {
-        const u32 gap = rng() % 8 == 0 ? rng() % 6000 : rng() % 200;
+      for (int step = 0; step < 1200; step++) {
+        // Mostly short gaps, some long enough for envelopes to settle at
+        // their sustain level or at zero.
+        const u32 roll = rng() % 64;
+        const u32 gap = roll == 0 ? 20000 + rng() % 60000 : roll < 8 ? rng() % 6000 : rng() % 200;
         for (u32 i = 0; i < gap; i++) {
           sid_clock(lazy.get());
           sid_clock_cycle(exact.get());
@@ -74,7 +77,7 @@ TEST(SidBatch, MatchesCycleByCycleClocking) {
         if (reg == 0x18 && rng() % 2) value |= 0x0F;  // keep it audible
         sid_write(lazy.get(), reg, value);
         sid_write(exact.get(), reg, value);
-        if (step % 100 == 0) {
+        if (step % 25 == 0) {
           for (int v = 0; v < 3; v++) expect_same_voice(lazy->voice[v], exact->voice[v], v, step);
           if (::testing::Test::HasFailure()) return;
         }
