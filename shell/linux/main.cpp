@@ -4,7 +4,7 @@
 
 #include "frontend/frontend.h"
 #include "shell/linux/linux_shell.h"
-#include "shell/linux/settings_keyfile.h"
+#include "shell/common/glib_settings.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   sh->program_folder = linux_program_folder();
   joysticks_init(&sh->joysticks, env_or_null("VYN_JOYSTICK_PREFIX"));
 
-  static SettingsStore settings = linux_settings_open();
+  static SettingsStore settings =
+      glib_settings_store(glib_settings_open(glib_settings_default_path()));
   FrontEndPaths paths;
   paths.program_folder = sh->program_folder;
   paths.config_folder = g_get_user_config_dir();
