@@ -45,7 +45,7 @@ inline std::vector<i16> sid_render(Sid* sid, size_t n) {
   out.reserve(n);
   i16 buf[256];
   while (out.size() < n) {
-    sid_clock(sid);
+    for (int i = 0; i < 64; i++) sid_clock(sid);
     int got = sid_audio_read_ring(sid, buf, 256);
     for (int i = 0; i < got && out.size() < n; i++) out.push_back(buf[i]);
   }

@@ -196,7 +196,7 @@ TEST(SidOutput, SampleRateHoldsAtBothMachineClocks) {
     u32 produced = 0;
     i16 buf[512];
     for (u32 n = 0; n < c.clock; n++) {
-      sid_step(sid.get());
+      sid_clock(sid.get());
       if ((n & 255) == 0) produced += u32(sid_audio_read_ring(sid.get(), buf, 512));
     }
     produced += u32(sid_audio_read_ring(sid.get(), buf, 512));
@@ -236,8 +236,8 @@ TEST(SidOutput, FullRingKeepsTheNewestSamples) {
   i16 buf[256];
   const u64 cycles = 20000ull * PAL_CLOCK / 44100;  // about 20000 samples
   for (u64 n = 0; n < cycles; n++) {
-    sid_step(drained.get());
-    sid_step(full.get());
+    sid_clock(drained.get());
+    sid_clock(full.get());
     int got = sid_audio_read_ring(drained.get(), buf, 256);
     all.insert(all.end(), buf, buf + got);
   }
