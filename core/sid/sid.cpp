@@ -610,7 +610,10 @@ void run_batch(Sid* sid, u32 n) {
 
 }  // namespace
 
-void sid_clock_cycle(Sid* sid) {
+namespace {
+
+// The voice part of one cycle: envelopes, oscillators, hard sync, outputs.
+void voices_cycle(Sid* sid) {
   const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
   SidVoice* v = sid->voice;
   envelope_clock(&v[0]);
@@ -631,9 +634,30 @@ void sid_clock_cycle(Sid* sid) {
   voice_wave(sid, &v[0], v[2].acc);
   voice_wave(sid, &v[1], v[0].acc);
   voice_wave(sid, &v[2], v[1].acc);
-  sid_output_run(sid, 1, &v[0].wave_out, &v[1].wave_out, &v[2].wave_out, &v[0].env_counter,
-                 &v[1].env_counter, &v[2].env_counter);
-  bus_decay(sid, 1);
+}
+
+// Cycles where the voices interact, one by one; the analogue side still
+// runs once over all of them.
+void run_cycles(Sid* sid, u32 n) {
+  u16 wave_out[3][SID_BATCH];
+  u8 env_out[3][SID_BATCH];
+  for (u32 k = 0; k < n; k++) {
+    voices_cycle(sid);
+    for (int i = 0; i < 3; i++) {
+      wave_out[i][k] = sid->voice[i].wave_out;
+      env_out[i][k] = sid->voice[i].env_counter;
+    }
+  }
+  sid_output_run(sid, n, wave_out[0], wave_out[1], wave_out[2], env_out[0], env_out[1],
+                 env_out[2]);
+  bus_decay(sid, n);
+}
+
+}  // namespace
+
+void sid_clock_cycle(Sid* sid) {
+  sid_catch_up(sid);
+  run_cycles(sid, 1);
 }
 
 void sid_catch_up(Sid* sid) {
@@ -641,11 +665,10 @@ void sid_catch_up(Sid* sid) {
   const u32 n = sid->pending < SID_BATCH ? sid->pending : SID_BATCH;
   sid->pending = 0;
   if (n == 0) return;
-  if (batch_allowed(sid)) {
+  if (batch_allowed(sid))
     run_batch(sid, n);
-  } else {
-    for (u32 i = 0; i < n; i++) sid_clock_cycle(sid);
-  }
+  else
+    run_cycles(sid, n);
 }
 
 void sid_write(Sid* sid, u8 reg, u8 value) {
