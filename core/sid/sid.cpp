@@ -528,9 +528,8 @@ constexpr StretchFn STRETCH[16] = {
 };
 
 // One voice through a batch of cycles, for batches where the voices do not
-// touch each other's accumulators (no hard sync, no combined sawtooth
-// pulling one): the ring source's accumulator then simply advances by its
-// frequency. Quiet stretches run with the state in registers; every other
+// touch each other's accumulators (see batch_allowed): the ring source's
+// accumulator then simply advances by its frequency. Quiet stretches run with the state in registers; every other
 // cycle takes the general steps. Records each cycle's waveform output and
 // envelope level for the analogue side.
 void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* wave_out,
@@ -583,10 +582,18 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
   }
 }
 
+// The voices may run one after the other unless one resets another's
+// accumulator (hard sync) or a ring-modulated voice reads an accumulator
+// that its own output drags (a combined sawtooth on the 6581).
 bool batch_allowed(const Sid* sid) {
-  for (const SidVoice& v : sid->voice) {
+  const bool is6581 = (sid->model & 1) == SID_MODEL_6581;
+  for (int i = 0; i < 3; i++) {
+    const SidVoice& v = sid->voice[i];
     if (v.sync) return false;
-    if (!(v.wave_flags & WAVE_FAST) && v.waveform != 0) return false;
+    if (v.ring && !(v.waveform & 2)) {
+      const u8 w = sid->voice[i == 0 ? 2 : i - 1].waveform;
+      if (is6581 && (w & 2) && (w & 0xD)) return false;
+    }
   }
   return true;
 }
