@@ -21,8 +21,6 @@ struct WaveCase {
 };
 
 constexpr WaveCase SIMPLE_WAVES[] = {{0x10, "triangle"}, {0x20, "sawtooth"}, {0x40, "pulse"}};
-constexpr WaveCase COMBINED_WAVES[] = {
-    {0x30, "tri+saw"}, {0x50, "pulse+tri"}, {0x60, "pulse+saw"}, {0x70, "pulse+saw+tri"}};
 
 TEST(SidVoice, SimpleWaveformsSoundAtTheRegisterFrequency) {
   const u16 freq = sid_freq_for(440.0);
@@ -42,17 +40,29 @@ TEST(SidVoice, SimpleWaveformsSoundAtTheRegisterFrequency) {
 TEST(SidVoice, CombinedWaveformsArePeriodicAtTheRegisterFrequency) {
   const u16 freq = sid_freq_for(300.0);
   const double f0 = sid_tone_hz(freq);
-  for (int model = 0; model < 2; model++) {
-    for (const WaveCase& w : COMBINED_WAVES) {
-      SCOPED_TRACE(::testing::Message() << "model " << model << " " << w.name);
-      auto s = tone(model, freq, w.control);
-      if (rms(s) < 30.0) continue;  // some combinations are all but silent on a chip
-      // Whatever the mix of harmonics, the strongest lies on a multiple of f0.
-      const double peak = peak_hz(s, 100.0, 6000.0, 5.0);
-      const double k = std::round(peak / f0);
-      EXPECT_GE(k, 1.0);
-      EXPECT_NEAR(peak, k * f0, 5.0);
+  // On the 6581 a combined sawtooth whose output top bit is low pulls the
+  // accumulator's top bit low, so with a pulse width of $800 the pulse
+  // combinations with sawtooth never reach the half where the pulse is high.
+  struct {
+    int model;
+    u8 control;
+    bool audible;
+  } cases[] = {{0, 0x30, true}, {0, 0x50, true}, {0, 0x60, false}, {0, 0x70, false},
+               {1, 0x30, true}, {1, 0x50, true}, {1, 0x60, true},  {1, 0x70, true}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "model " << c.model << " control $" << std::hex
+                                      << int(c.control));
+    auto s = tone(c.model, freq, c.control);
+    if (!c.audible) {
+      EXPECT_LT(rms(s), 30.0);
+      continue;
     }
+    EXPECT_GT(rms(s), 300.0);
+    // Whatever the mix of harmonics, the strongest lies on a multiple of f0.
+    const double peak = peak_hz(s, 100.0, 6000.0, 5.0);
+    const double k = std::round(peak / f0);
+    EXPECT_GE(k, 1.0);
+    EXPECT_NEAR(peak, k * f0, 5.0);
   }
 }
 
