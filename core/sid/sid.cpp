@@ -615,10 +615,6 @@ void run_batch(Sid* sid, u32 n) {
   bus_decay(sid, n);
 }
 
-}  // namespace
-
-namespace {
-
 // The voice part of one cycle: envelopes, oscillators, hard sync, outputs.
 void voices_cycle(Sid* sid) {
   const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
