@@ -1,6 +1,9 @@
 // MOS 6526 / 6526A: the tick, registers, time-of-day clock and serial port.
-// The fast path of the tick is inline in cia.h.
+// The steady tick is inline in cia.h.
 #include "core/cia/cia.h"
+
+#include <array>
+#include <bit>
 
 #include "core/cia/keyboard.h"
 #include "core/machine/machine.h"
@@ -8,7 +11,60 @@
 
 namespace {
 
+// The flags from ta_load to pb7_pulse are sixteen consecutive bytes: the
+// quiet test reads them a word at a time.
+static_assert(offsetof(Cia6526, pb7_pulse) - offsetof(Cia6526, ta_load) == 15);
+constexpr u64 CIA_BUSY_FLAGS_LO =  // ta_load, tb_load, ta_under, tb_under
+    std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
+constexpr u64 CIA_BUSY_FLAGS_HI =  // ta_recent, tb_recent, pb6_pulse, pb7_pulse
+    std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF});
+
+// Nothing in flight between ticks: no underflow to act on, no interrupt or
+// ICR-read stage, no pending load. Then a tick only moves the counters.
+bool cia_quiet(const Cia6526* c) {
+  u64 lo, hi;
+  std::memcpy(&lo, &c->ta_load, 8);
+  std::memcpy(&hi, &c->ta_recent, 8);
+  return c->irq_pipe == 0 && (c->icr_read | c->icr_new) == 0 &&
+         ((lo & CIA_BUSY_FLAGS_LO) | (hi & CIA_BUSY_FLAGS_HI)) == 0;
+}
+
+// The serial pipeline holds nothing but the settled CNT level.
+bool cia_serial_idle(const Cia6526* c) {
+  return c->sp_pipe == (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u);
+}
+
+// How many of the coming ticks only count down: with nothing in flight, each
+// timer must be stopped with no decrement armed, or running on the system
+// clock with the decrement already armed. (The steady tick refreshes both read
+// copies, so a stopped timer's copy may still be one tick behind.) A running timer stays out of
+// its underflow for (counter - 1) ticks; timer B's cascade modes cannot count
+// in that time, as timer A does not underflow in it either.
+void cia_plan_steady(Cia6526* c) {
+  c->steady_ticks = 0;
+  if (!cia_serial_idle(c) || !cia_quiet(c)) return;
+  u32 ticks = ~0u;
+  u16 step[2] = {0, 0};
+  if ((c->cra & 0x21) == 0x01) {
+    if (!c->ta_count || c->ta < 2) return;
+    ticks = c->ta - 1u;
+    step[0] = 1;
+  } else if (c->ta_count) {
+    return;
+  }
+  if ((c->crb & 0x61) == 0x01) {
+    if (!c->tb_count || c->tb < 2) return;
+    if (c->tb - 1u < ticks) ticks = c->tb - 1u;
+    step[1] = 1;
+  } else if (c->tb_count) {
+    return;
+  }
+  std::memcpy(&c->steady_step, step, 4);
+  c->steady_ticks = ticks;
+}
+
 void cia_set_flags(Cia6526* c, u8 f) {
+  c->steady_ticks = 0;
   c->icr |= f;
   c->icr_new |= f;
   c->icr_clear &= static_cast<u8>(~f);
@@ -247,6 +303,7 @@ void tod_check_alarm(Cia6526* c) {
 }
 
 u8 cia_icr_read(Cia6526* c) {
+  c->steady_ticks = 0;
   u8 v = c->icr;
   if (c->tb_lost) {
     v &= static_cast<u8>(~0x02);
@@ -381,16 +438,25 @@ void cia_reset(Cia6526* c) {
   c->tod_stopped = 1;
 }
 
-void cia_set_model(Cia6526* c, int new_model) { c->new_model = new_model != 0; }
+void cia_set_model(Cia6526* c, int new_model) {
+  c->new_model = new_model != 0;
+  c->steady_ticks = 0;
+}
 
 void cia_cycle_full(Cia6526* c) {
-  if (c->sp_pipe != (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u)) cia_serial_tick(c);
+  c->steady_ticks = 0;
+  if (!cia_serial_idle(c)) cia_serial_tick(c);
   u8 a = 0;
   if (!cia_quiet(c)) a = cia_events_step(c);
   c->ta_seen = c->ta;
   c->tb_seen = c->tb;
   cia_timer_a_step(c);
   cia_timer_b_step(c, a);
+}
+
+void cia_cycle_slow(Cia6526* c) {
+  cia_cycle_full(c);
+  cia_plan_steady(c);
 }
 
 void cia_tod_tick(Cia6526* c) {
@@ -462,6 +528,8 @@ u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
 }
 
 void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
+  // The ports play no part in the tick; every other register may.
+  if ((reg & 15) >= 4) c->steady_ticks = 0;
   switch (reg & 15) {
     case 0:
     case 2:

@@ -1,8 +1,6 @@
 #pragma once
 // MOS 6526 / 6526A complex interface adapter. Used for CIA 1, CIA 2 and the
 // 1581's CIA.
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -45,6 +43,14 @@ struct Cia6526 {
   u8 tod_latched;
   u8 tod_stopped;
   u8 tod_div;
+  // Derived from the fields above, not chip state of its own: the number of
+  // coming ticks that only count the running timers down (0 = the next tick
+  // takes the full path), and the count each of them takes off ta (low half
+  // in memory order) and tb. Every register access or input that can change
+  // what a tick does sets steady_ticks to 0; the next full tick works it out
+  // again.
+  u32 steady_ticks;
+  u32 steady_step;
 };
 
 // Interrupt pipeline stages (irq_pipe is shifted left once per tick).
@@ -69,56 +75,31 @@ u8 cia_read(Machine* m, Cia6526* cia, int index, u8 reg);
 void cia_write(Machine* m, Cia6526* cia, int index, u8 reg, u8 value);
 inline bool cia_irq(const Cia6526* cia) { return cia->irq != 0; }
 
-// The flags from ta_load to pb7_pulse are sixteen consecutive bytes and the
-// counters and their copies two pairs of u16: the fast path tests them a
-// word at a time.
-static_assert(offsetof(Cia6526, pb7_pulse) - offsetof(Cia6526, ta_load) == 15);
+// The counters and their copies are two pairs of u16, moved a word at a time
+// in the steady tick.
 static_assert(offsetof(Cia6526, tb) - offsetof(Cia6526, ta) == 2);
 static_assert(offsetof(Cia6526, tb_seen) - offsetof(Cia6526, ta_seen) == 2);
-constexpr u64 CIA_BUSY_FLAGS_LO =  // ta_load, tb_load, ta_under, tb_under
-    std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0});
-constexpr u64 CIA_COUNT_FLAGS_LO =  // ta_count, tb_count
-    std::bit_cast<u64>(std::array<u8, 8>{0, 0, 0xFF, 0xFF, 0, 0, 0, 0});
-constexpr u64 CIA_BUSY_FLAGS_HI =  // ta_recent, tb_recent, pb6_pulse, pb7_pulse
-    std::bit_cast<u64>(std::array<u8, 8>{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF});
 
-inline u64 cia_flags_lo(const Cia6526* c) {
-  u64 v;
-  std::memcpy(&v, &c->ta_load, 8);
-  return v;
-}
-
-// Nothing in flight between ticks: no underflow to act on, no interrupt or
-// ICR-read stage, no pending load. Then a tick only moves the counters.
-inline bool cia_quiet(const Cia6526* c) {
-  u64 hi;
-  std::memcpy(&hi, &c->ta_recent, 8);
-  return c->irq_pipe == 0 && (c->icr_read | c->icr_new) == 0 &&
-         ((cia_flags_lo(c) & CIA_BUSY_FLAGS_LO) | (hi & CIA_BUSY_FLAGS_HI)) == 0;
-}
-
-// The full tick, for every state the fast path below does not cover.
+// The full tick, for every state the steady tick below does not cover. It
+// also ends any steady stretch, so it may be mixed with cia_cycle freely.
 void cia_cycle_full(Cia6526* cia);
+// The full tick followed by the count of steady ticks that come after it.
+void cia_cycle_slow(Cia6526* cia);
 
 // One tick of the chip's clock (phi2), run before the CPU's access of the
-// same machine cycle. Most ticks find each timer either stopped and settled
-// or counting down far from zero, with nothing else in flight.
+// same machine cycle. Between register accesses the chip spends nearly all
+// its ticks with each timer either stopped and settled or counting down far
+// from zero, nothing else in flight: then the tick only copies both counters
+// to their read copies and counts them down.
 inline void cia_cycle(Cia6526* c) {
-  if (c->sp_pipe == (c->cnt_high ? CIA_SP_IDLE_CNT_HIGH : 0u) && cia_quiet(c)) {
-    const u8 run_a = c->cra & 1, run_b = c->crb & 1;
-    u32 counters, seen;
+  if (c->steady_ticks != 0) {
+    --c->steady_ticks;
+    u32 counters;
     std::memcpy(&counters, &c->ta, 4);
-    std::memcpy(&seen, &c->ta_seen, 4);
-    if (!(run_a | run_b) && !(cia_flags_lo(c) & CIA_COUNT_FLAGS_LO) && counters == seen) return;
-    const bool a_far = run_a && c->ta_count && c->ta > 1 && !(c->cra & 0x20);
-    const bool b_far = run_b && c->tb_count && c->tb > 1 && !(c->crb & 0x60);
-    const bool a_settled = !run_a && !c->ta_count && c->ta_seen == c->ta;
-    const bool b_settled = !run_b && !c->tb_count && c->tb_seen == c->tb;
-    if ((a_far || a_settled) && (b_far || b_settled)) {
-      if (a_far) c->ta_seen = c->ta--;
-      if (b_far) c->tb_seen = c->tb--;
-      return;
-    }
+    std::memcpy(&c->ta_seen, &counters, 4);
+    counters -= c->steady_step;  // neither half is below 2: no borrow
+    std::memcpy(&c->ta, &counters, 4);
+    return;
   }
-  cia_cycle_full(c);
+  cia_cycle_slow(c);
 }
