@@ -383,12 +383,49 @@ static inline void phase2_sprites(Machine* m, VicII& v, int c, u16 f) {
 // The quiet state: border all through, no sprite, the sequencer empty and
 // nothing pending. Such a cycle only fetches, keeps the sprite fetch
 // bookkeeping and paints border colour; every other step would leave the
-// state as it is. Register writes and the light pen leave the state.
+// state as it is. Register writes and the light pen leave the state. With
+// no sprite DMA the chip never owns the bus here, so every s-access reads
+// $FF and no MC moves.
+static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
+  if (f & VCF_SEQ_EVENT) {
+    // Only the sprite fetch bookkeeping moves: the shift register reload
+    // after a second DMA cycle and the pause mask.
+    const int pak = SPRITE_PACCESS[v.model][c_prev];
+    const int s2k = SPRITE_SACCESS2[v.model][c_prev];
+    if (s2k >= 0) {
+      v.sprite_sr[s2k] = v.dma_data[s2k];
+      v.paused &= static_cast<u8>(~(1 << s2k));
+    }
+    if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
+    // The full cycle makes the (blank) sequencer's flags for the sprite unit.
+    std::memset(v.fg, 0, 8);
+  }
+  if ((f & VCF_OUTPUT) && v.out_row >= 0) {
+    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8;
+    const u32 colour = v.colour_argb[VIC_CODE_BORDER];
+    for (int j = 0; j < 8; j++) px[j] = colour;
+  }
+}
+
 [[gnu::noinline]] static void quiet_cycle(Machine* m, int c, int c_prev, u16 f) {
   VicII& v = m->vic;
-  phase1_access(m, v, c, f);
-  vic_pixels_quiet(m, c_prev, f);
-  phase2_sprites(m, v, c, f);
+  if (f & VCF_GFX) {
+    gfx_access(m, v);
+  } else if (f & VCF_PACCESS) {
+    const int p = SPRITE_PACCESS[v.model][c];
+    v.sprite_ptr[p] = vic_fetch(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p));
+    v.dma_data[p] |= 0xFF0000;
+  } else if (f & VCF_SACCESS2) {
+    const int k = SPRITE_SACCESS2[v.model][c];
+    const u8 b = vic_fetch(m, 0x3FFF);
+    v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | (static_cast<u32>(b) << 8) | 0xFF;
+  } else if (f & VCF_REFRESH) {
+    vic_fetch(m, static_cast<u16>(0x3F00 | v.refresh));
+    v.refresh--;
+  } else {
+    vic_fetch(m, 0x3FFF);
+  }
+  quiet_pixels(m, v, c_prev, f);
 }
 
 // The steady window: border open, no sprite, the mode settled and nothing
@@ -450,8 +487,9 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
 
   // 3. Pixels. A quiet chip still in full border after this cycle's compare
   // paints border colour only, as in the quiet cycles.
-  if (v.quiet && v.border_out && v.main_border && (!(f & VCF_GFX) || v.vborder_gate))
-    vic_pixels_quiet(m, c_prev, f);
+  const bool quiet_paint = v.quiet && v.border_out && v.main_border && (!(f & VCF_GFX) || v.vborder_gate);
+  if (quiet_paint)
+    quiet_pixels(m, v, c_prev, f);
   else
     vic_pixels(m, c, c_prev);
 
@@ -526,7 +564,7 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
                        !v.colour_apply_reg && !v.irq_pending && !v.x_dirty && !v.line_dirty && !v.lp_pending &&
                        !v.coll_read && !v.coll_read_prev && v.prev_d011 == v.regs[0x11];
   v.quiet = settled && v.border_out && v.main_border && !v.bad_line && !v.bl_cond && !v.ba_low && !v.aec_low &&
-            v.ba_countdown == 4 && vic_picture_quiet(v);
+            v.ba_countdown == 4 && (quiet_paint || vic_picture_quiet(v));
   v.window_steady = settled && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
                     (!v.bad_line || !v.idle) && vic_window_settled(v);
 }

@@ -142,9 +142,6 @@ u16 vic_gfx_address(Machine* m, u8 d011);
 // The eight pixels of the current cycle (graphics and sprite sequencers,
 // border overlay, output of the previous cycle's pixels).
 void vic_pixels(Machine* m, int c, int c_prev);
-// The same for a cycle in the quiet state, where the pixels are border
-// colour and only the sprite latch events of the cycle move.
-void vic_pixels_quiet(Machine* m, int c_prev, u16 flags);
 // The same for a g-access cycle in the steady window: graphics sequencer,
 // pipeline and output only.
 void vic_pixels_window(Machine* m, int c_prev, u16 flags);

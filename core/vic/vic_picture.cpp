@@ -426,28 +426,6 @@ bool vic_window_settled(const VicII& v) {
          v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D];
 }
 
-void vic_pixels_quiet(Machine* m, int c_prev, u16 f) {
-  VicII& v = m->vic;
-  if (f & VCF_SEQ_EVENT) {
-    // Only the sprite fetch bookkeeping moves: the shift register reload
-    // after a second DMA cycle and the pause mask.
-    const int pak = SPRITE_PACCESS[v.model][c_prev];
-    const int s2k = SPRITE_SACCESS2[v.model][c_prev];
-    if (s2k >= 0) {
-      v.sprite_sr[s2k] = v.dma_data[s2k];
-      v.paused &= static_cast<u8>(~(1 << s2k));
-    }
-    if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
-    // The full cycle makes the (blank) sequencer's flags for the sprite unit.
-    std::memset(v.fg, 0, 8);
-  }
-  if ((f & VCF_OUTPUT) && v.out_row >= 0) {
-    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8;
-    const u32 colour = v.colour_argb[VIC_CODE_BORDER];
-    for (int j = 0; j < 8; j++) px[j] = colour;
-  }
-}
-
 void vic_pixels_window(Machine* m, int c_prev, u16 f) {
   VicII& v = m->vic;
   const u8 d016 = v.regs[0x16];
