@@ -431,10 +431,10 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
 // The steady window: border open, no sprite, the mode settled and nothing
 // pending. A g-access cycle then only fetches, runs the graphics sequencer
 // and output, and on a bad line keeps BA low with its c-access.
-[[gnu::noinline]] static void window_cycle(Machine* m, int c_prev, u16 f) {
+[[gnu::noinline]] static void window_cycle(Machine* m, u16 f) {
   VicII& v = m->vic;
   gfx_access(m, v);
-  vic_pixels_window(m, c_prev, f);
+  vic_pixels_window(m);
   if (v.bad_line && (f & VCF_BA_BAD)) {
     v.ba_low = v.aec_low = 1;
     if (v.ba_countdown) v.ba_countdown--;
@@ -457,7 +457,7 @@ void vic_cycle(Machine* m) {
   if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
     quiet_cycle(m, c, c_prev, f);
   } else if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
-    window_cycle(m, c_prev, f);
+    window_cycle(m, f);
   } else {
     full_cycle(m, c, c_prev, f);
   }

@@ -144,7 +144,7 @@ u16 vic_gfx_address(Machine* m, u8 d011);
 void vic_pixels(Machine* m, int c, int c_prev);
 // The same for a g-access cycle in the steady window: graphics sequencer,
 // pipeline and output only.
-void vic_pixels_window(Machine* m, int c_prev, u16 flags);
+void vic_pixels_window(Machine* m);
 // Whether the picture side of the chip is in the quiet state, and whether
 // its mode and sprite latches are settled for the steady window.
 bool vic_picture_quiet(const VicII& v);

@@ -215,21 +215,30 @@ void gfx_sequencer(VicII& v, u8 d011, u8 d016, bool need_codes) {
   gfx_general(v, d011, mcm_now);
 }
 
-void pipeline_shift(VicII& v, int c_prev, u8 d016) {
+// The pipeline takes the cycle's g-access byte and the matching video
+// matrix and colour bytes (none in idle state).
+inline void pipeline_take(VicII& v, u8 d016) {
   v.c_stage2 = v.c_stage1;
   v.col_stage2 = v.col_stage1;
   v.g_stage2 = v.g_stage1;
-  if (c_prev >= 15 && c_prev <= 54 && !v.vborder_gate) {
-    v.xscroll_latch = d016 & 7;
-    v.g_stage1 = v.g_data;
-    if (!v.idle && v.vmli2 < 40) {
-      v.c_stage1 = v.vm_line[v.vmli2];
-      v.col_stage1 = v.colour_line[v.vmli2];
-      v.vmli2++;
-    } else {
-      v.c_stage1 = v.col_stage1 = 0;
-    }
+  v.xscroll_latch = d016 & 7;
+  v.g_stage1 = v.g_data;
+  if (!v.idle && v.vmli2 < 40) {
+    v.c_stage1 = v.vm_line[v.vmli2];
+    v.col_stage1 = v.colour_line[v.vmli2];
+    v.vmli2++;
   } else {
+    v.c_stage1 = v.col_stage1 = 0;
+  }
+}
+
+void pipeline_shift(VicII& v, int c_prev, u8 d016) {
+  if (c_prev >= 15 && c_prev <= 54 && !v.vborder_gate) {
+    pipeline_take(v, d016);
+  } else {
+    v.c_stage2 = v.c_stage1;
+    v.col_stage2 = v.col_stage1;
+    v.g_stage2 = v.g_stage1;
     v.g_stage1 = 0;
     v.vmli2 = 0;
   }
@@ -426,12 +435,46 @@ bool vic_window_settled(const VicII& v) {
          v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D];
 }
 
-void vic_pixels_window(Machine* m, int c_prev, u16 f) {
+// In the steady window the MCM samples and the mode latch already equal
+// $16 and $11, no colour write is pending, the border is open and every
+// cycle is a g-access one whose pixels reach the Framebuffer.
+void vic_pixels_window(Machine* m) {
   VicII& v = m->vic;
-  const u8 d016 = v.regs[0x16];
-  gfx_sequencer(v, v.regs[0x11], d016, true);
-  pipeline_shift(v, c_prev, d016);
-  output(m, v, f);
+  u64 codes;
+  if (!v.gfx_sr && !v.g_stage2 && !v.mc_pair) {
+    // Every pixel is value 0: the background code of the old latches up to
+    // the load pixel, of the new ones from there.
+    const int xs = v.xscroll_latch;
+    const u8 sel = v.mcm_px4 | v.mode_latch;
+    codes = (codes4(sel, v.c_stage2, v.col_stage2) & 0xFF) * BYTES8;
+    if (xs) {
+      const u64 before = (1ull << (8 * xs)) - 1;
+      codes = ((codes4(sel, v.char_latch, v.colour_latch) & 0xFF) * BYTES8 & before) | (codes & ~before);
+    }
+    std::memcpy(v.codes, &codes, 8);
+    std::memset(v.fg, 0, 8);
+    v.char_latch = v.c_stage2;
+    v.colour_latch = v.col_stage2;
+    v.mc_pair = 0;
+    v.mc_phase = quiet_mc_phase(xs);
+  } else {
+    gfx_steady(v);
+    std::memcpy(&codes, v.codes, 8);
+  }
+
+  pipeline_take(v, v.regs[0x16]);
+
+  u64 oc;
+  std::memcpy(&oc, v.out_codes, 8);
+  if (v.out_row >= 0) {
+    const u32* argb = v.colour_argb;
+    u32 out[8];
+    for (int j = 0; j < 8; j++) out[j] = argb[(oc >> (8 * j)) & 0xFF];
+    if (!v.new_vic) out[0] = m->palette[v.out_colour0];
+    std::memcpy(m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8, out, sizeof out);
+  }
+  std::memcpy(v.out_codes, &codes, 8);
+  if (!v.new_vic) v.out_colour0 = v.colour_map[codes & 0xFF];
 }
 
 void vic_pixels(Machine* m, int c, int c_prev) {
