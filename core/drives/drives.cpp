@@ -2,8 +2,6 @@
 #include "core/drives/drives.h"
 #include "core/machine/machine.h"
 
-bool drive1541_active(const Machine*) { return false; }
-bool drive1581_active(const Machine*) { return false; }
 void drive1541_run(Machine*) {}
 void drive1581_run(Machine*) {}
 void drive1541_init(Machine*) {}

@@ -15,10 +15,6 @@ constexpr u32 PALETTE[16] = {
     0xFF6C6C6C, 0xFF9AD284, 0xFF6C5EB5, 0xFF959595,
 };
 
-// Cycles per 50 Hz (PAL) or 60 Hz (NTSC) mains tick for the TOD clocks.
-constexpr u32 TOD_PERIOD_PAL = CLOCK_PAL / 50;
-constexpr u32 TOD_PERIOD_NTSC = CLOCK_NTSC / 60;
-
 u8 cb_read(void* user, u16 addr) { return machine_cpu_read(static_cast<Machine*>(user), addr); }
 void cb_write(void* user, u16 addr, u8 value) {
   machine_cpu_write(static_cast<Machine*>(user), addr, value);
@@ -26,9 +22,12 @@ void cb_write(void* user, u16 addr, u8 value) {
 u8 cb_peek(void* user, u16 addr) { return mem_read(static_cast<Machine*>(user), addr); }
 int cb_hook(void* user) { return kernal_trap(static_cast<Machine*>(user)); }
 
+// The mains frequency, and with it the TOD clocks' tick, follows the video
+// standard.
 void set_clock(Machine* m, u32 hz) {
   m->clock_hz = hz;
   m->sid.clock_hz = hz;
+  m->tod_period = hz / (m->model == MODEL_PAL ? 50 : 60);
 }
 
 }  // namespace
@@ -126,50 +125,34 @@ bool machine_sound_active(const Machine* m) {
 
 bool machine_pot_read_seen(const Machine* m) { return m->pot_read_seen != 0; }
 
-void machine_cycle(Machine* m) {
-  vic_cycle(m);
-  cia_cycle(&m->cia1);
-  cia_cycle(&m->cia2);
-  sid_clock(&m->sid);
-  tape_tick(m);
-  if (m->cart.present) cart_tick(m);
-  ++m->cycle;
-  if (drive1541_active(m)) drive1541_run(m);
-  else if (drive1581_active(m)) drive1581_run(m);
-  // The TOD clocks count the mains frequency, which follows the video
-  // standard.
-  const u32 tod_period = m->model == MODEL_PAL ? TOD_PERIOD_PAL : TOD_PERIOD_NTSC;
-  if (++m->tod_divider >= tod_period) {
-    m->tod_divider = 0;
-    cia_tod_tick(&m->cia1);
-    cia_tod_tick(&m->cia2);
-  }
-  const int irq = m->vic.irq_out || cia_irq(&m->cia1) || m->reu.irq;
-  cpu_set_irq(&m->cpu, irq, m->cycle);
-  const int nmi = cia_irq(&m->cia2) || m->restore_key || m->cart.nmi;
-  cpu_set_nmi(&m->cpu, nmi, m->cycle);
+void machine_tod_tick(Machine* m) {
+  m->tod_divider = 0;
+  cia_tod_tick(&m->cia1);
+  cia_tod_tick(&m->cia2);
 }
+
+namespace {
+
+// The read cycle found BA low or a DMA waiting: the CPU is held (RDY) until
+// the VIC-II releases the bus, and an active REU DMA runs to its end.
+[[gnu::noinline]] void cpu_read_held(Machine* m) {
+  const u64 start = m->cycle;
+  m->cpu.rdy_stalled = 1;
+  while (m->vic.ba_low) machine_cycle(m);
+  if (m->reu.dma_active) reu_dma_run(m);
+  cpu_stall_adjust(&m->cpu, start, m->cycle);
+}
+
+}  // namespace
 
 u8 machine_cpu_read(Machine* m, u16 addr) {
   m->bus_is_write = 0;
   m->bus_addr = addr;
   machine_cycle(m);
-  if (m->vic.ba_low) {
-    // RDY: the CPU waits in its read cycle until the VIC-II releases BA.
-    const u64 start = m->cycle;
-    m->cpu.rdy_stalled = 1;
-    do machine_cycle(m);
-    while (m->vic.ba_low);
-    if (m->reu.dma_active) reu_dma_run(m);
-    cpu_stall_adjust(&m->cpu, start, m->cycle);
-  } else if (m->reu.dma_active) {
-    const u64 start = m->cycle;
-    m->cpu.rdy_stalled = 1;
-    reu_dma_run(m);
-    cpu_stall_adjust(&m->cpu, start, m->cycle);
-  } else {
+  if ((m->vic.ba_low | m->reu.dma_active) != 0) [[unlikely]]
+    cpu_read_held(m);
+  else
     m->cpu.rdy_stalled = 0;
-  }
   return mem_read(m, addr);
 }
 

@@ -49,6 +49,9 @@ struct Machine {
   u64 cycle;
   u64 reset_cycle;
   u32 tod_divider;
+  // Cycles per mains tick: clock_hz / 50 for PAL, / 60 otherwise. Follows
+  // model and clock_hz, set with them.
+  u32 tod_period;
   u64 kernal_idle_cycle;
   u8 key_matrix[8];
   u8 joystick[3];
@@ -96,9 +99,36 @@ u32* machine_framebuffer(Machine* m);
 bool machine_sound_active(const Machine* m);
 bool machine_pot_read_seen(const Machine* m);
 
+// Flag tests of the cycle step: the parts that are idle nearly all the time
+// cost it one test each.
+inline bool tape_moving(const Machine* m) { return m->tape.moving != 0; }
+inline bool drive1541_active(const Machine* m) { return m->drive1541.active != 0; }
+inline bool drive1581_active(const Machine* m) { return m->drive1581.active != 0; }
+
+// Mains tick of both TOD clocks.
+void machine_tod_tick(Machine* m);
+
 // One machine cycle: every chip steps once, then the interrupt lines are
 // handed to the CPU stamped with the new cycle count.
-void machine_cycle(Machine* m);
+inline void machine_cycle(Machine* m) {
+  vic_cycle(m);
+  cia_cycle(&m->cia1);
+  cia_cycle(&m->cia2);
+  sid_clock(&m->sid);
+  if (tape_moving(m)) tape_tick(m);
+  if (m->cart.present) cart_tick(m);
+  ++m->cycle;
+  if (drive1541_active(m)) drive1541_run(m);
+  else if (drive1581_active(m)) drive1581_run(m);
+  if (++m->tod_divider >= m->tod_period) [[unlikely]] machine_tod_tick(m);
+  // The CPU sees only changes of the levels; unchanged levels leave it as it
+  // is.
+  const u8 irq = (m->vic.irq_out | m->cia1.irq | m->reu.irq) != 0;
+  if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
+  const u8 nmi = (m->cia2.irq | m->restore_key | m->cart.nmi) != 0;
+  if (nmi != m->cpu.nmi_line) [[unlikely]] cpu_set_nmi(&m->cpu, nmi, m->cycle);
+}
+
 // The C64 CPU's bus: each call is one cycle, stalled while the VIC-II (or a
 // DMA) holds the bus.
 u8 machine_cpu_read(Machine* m, u16 addr);
