@@ -1,7 +1,11 @@
 // Host time of the SID per emulated second: sid_clock run for one second of
 // PAL machine cycles in a few typical situations.
+//   sid_bench [scene number] [measured seconds]
+// With a scene number only that scene runs (for instruction counts under a
+// profiler); the default is every scene, best of five seconds each.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/sid/sid.h"
@@ -47,7 +51,9 @@ void noise_combined(Sid* s) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int only = argc > 1 ? std::atoi(argv[1]) : -1;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const Scene scenes[] = {
       {"silent, 6581", 0, silent},
       {"three voices filtered, 6581", 0, three_voices},
@@ -56,16 +62,18 @@ int main() {
   };
   auto sid = std::make_unique<Sid>();
   i16 buf[2048];
+  int index = -1;
   for (const Scene& sc : scenes) {
+    if (++index != only && only >= 0) continue;
     *sid = Sid{};
     sid->model = sc.model;
     sid->clock_hz = PAL_CLOCK;
     sid_reset(sid.get(), 44100);
     sc.setup(sid.get());
-    // One warm-up second, then the best of five measured seconds.
+    // One warm-up second, then the best of the measured seconds.
     double best = 1e9;
     long samples = 0;
-    for (int round = 0; round < 6; round++) {
+    for (int round = 0; round <= rounds; round++) {
       const auto t0 = std::chrono::steady_clock::now();
       for (u32 n = 0; n < PAL_CLOCK; n++) {
         sid_clock(sid.get());
