@@ -126,7 +126,8 @@ u16 vic_gfx_address(Machine* m, u8 d011) {
   if (d011 & 0x20)
     a = static_cast<u16>((v.vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
   else
-    a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[v.vmli % 40] << 3) | v.rc);
+    a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[v.vmli < 40 ? v.vmli : v.vmli % 40] << 3) |
+                         v.rc);
   if (d011 & 0x40) a &= 0x39FF;
   return a;
 }
@@ -433,7 +434,16 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
 // and output, and on a bad line keeps BA low with its c-access.
 [[gnu::noinline]] static void window_cycle(Machine* m, u16 f) {
   VicII& v = m->vic;
-  gfx_access(m, v);
+  // $11 is the same as in the previous cycle here, so both chips fetch
+  // from the address of the current mode.
+  const u8 d011 = v.regs[0x11];
+  if (v.idle) {
+    v.g_data = vic_fetch(m, (d011 & 0x40) ? 0x39FF : 0x3FFF);
+  } else {
+    v.g_data = vic_fetch(m, vic_gfx_address(m, d011));
+    v.vmli++;
+    v.vc = (v.vc + 1) & 0x3FF;
+  }
   vic_pixels_window(m);
   if (v.bad_line && (f & VCF_BA_BAD)) {
     v.ba_low = v.aec_low = 1;

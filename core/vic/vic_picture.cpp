@@ -469,7 +469,12 @@ void vic_pixels_window(Machine* m) {
   if (v.out_row >= 0) {
     const u32* argb = v.colour_argb;
     u32 out[8];
-    for (int j = 0; j < 8; j++) out[j] = argb[(oc >> (8 * j)) & 0xFF];
+    if (oc == BYTES8 * (oc & 0xFF)) {
+      const u32 all = argb[oc & 0xFF];
+      for (int j = 0; j < 8; j++) out[j] = all;
+    } else {
+      for (int j = 0; j < 8; j++) out[j] = argb[(oc >> (8 * j)) & 0xFF];
+    }
     if (!v.new_vic) out[0] = m->palette[v.out_colour0];
     std::memcpy(m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8, out, sizeof out);
   }
