@@ -1,15 +1,22 @@
 // MOS 6526 / 6526A: the tick, registers, time-of-day clock and serial port.
-// The steady tick is inline in cia.h.
+// The tick inside steady stretches is inline in cia.h.
 #include "core/cia/cia.h"
 
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "core/cia/keyboard.h"
 #include "core/machine/machine.h"
 #include "core/vic/vic.h"
 
 namespace {
+
+// The counters and their copies are two pairs of u16, caught up a word at a
+// time after a steady stretch.
+static_assert(offsetof(Cia6526, tb) - offsetof(Cia6526, ta) == 2);
+static_assert(offsetof(Cia6526, tb_seen) - offsetof(Cia6526, ta_seen) == 2);
 
 // The flags from ta_load to pb7_pulse are sixteen consecutive bytes: the
 // quiet test reads them a word at a time.
@@ -36,12 +43,12 @@ bool cia_serial_idle(const Cia6526* c) {
 
 // How many of the coming ticks only count down: with nothing in flight, each
 // timer must be stopped with no decrement armed, or running on the system
-// clock with the decrement already armed. (The steady tick refreshes both read
-// copies, so a stopped timer's copy may still be one tick behind.) A running timer stays out of
+// clock with the decrement already armed. (A stretch's first tick refreshes
+// both read copies, so a stopped timer's copy may still be one tick behind.) A running timer stays out of
 // its underflow for (counter - 1) ticks; timer B's cascade modes cannot count
 // in that time, as timer A does not underflow in it either.
 void cia_plan_steady(Cia6526* c) {
-  c->steady_ticks = 0;
+  c->steady_ticks = c->steady_len = 0;
   if (!cia_serial_idle(c) || !cia_quiet(c)) return;
   u32 ticks = ~0u;
   u16 step[2] = {0, 0};
@@ -60,11 +67,17 @@ void cia_plan_steady(Cia6526* c) {
     return;
   }
   std::memcpy(&c->steady_step, step, 4);
-  c->steady_ticks = ticks;
+  c->steady_ticks = c->steady_len = ticks;
+}
+
+// The counters caught up, and no more steady ticks.
+void cia_steady_end(Cia6526* c) {
+  cia_sync(c);
+  c->steady_ticks = c->steady_len = 0;
 }
 
 void cia_set_flags(Cia6526* c, u8 f) {
-  c->steady_ticks = 0;
+  cia_steady_end(c);
   c->icr |= f;
   c->icr_new |= f;
   c->icr_clear &= static_cast<u8>(~f);
@@ -303,7 +316,7 @@ void tod_check_alarm(Cia6526* c) {
 }
 
 u8 cia_icr_read(Cia6526* c) {
-  c->steady_ticks = 0;
+  cia_steady_end(c);
   u8 v = c->icr;
   if (c->tb_lost) {
     v &= static_cast<u8>(~0x02);
@@ -440,11 +453,25 @@ void cia_reset(Cia6526* c) {
 
 void cia_set_model(Cia6526* c, int new_model) {
   c->new_model = new_model != 0;
-  c->steady_ticks = 0;
+  cia_steady_end(c);
+}
+
+void cia_sync(Cia6526* c) {
+  // e ticks of the stretch have passed since the counters were stored; the
+  // halves cannot borrow from each other (see cia_plan_steady).
+  const u32 e = c->steady_len - c->steady_ticks;
+  if (e == 0) return;
+  u32 counters;
+  std::memcpy(&counters, &c->ta, 4);
+  const u32 seen = counters - (e - 1) * c->steady_step;
+  counters = seen - c->steady_step;
+  std::memcpy(&c->ta_seen, &seen, 4);
+  std::memcpy(&c->ta, &counters, 4);
+  c->steady_len = c->steady_ticks;
 }
 
 void cia_cycle_full(Cia6526* c) {
-  c->steady_ticks = 0;
+  cia_steady_end(c);
   if (!cia_serial_idle(c)) cia_serial_tick(c);
   u8 a = 0;
   if (!cia_quiet(c)) a = cia_events_step(c);
@@ -479,6 +506,7 @@ void cia_tod_tick(Cia6526* c) {
 void cia_flag_pulse(Cia6526* c) { cia_set_flags(c, 0x10); }
 
 u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
+  cia_sync(c);
   switch (reg & 15) {
     case 0: {
       if (index == 1) return cia1_port_a_value(m);
@@ -529,7 +557,7 @@ u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
 
 void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
   // The ports play no part in the tick; every other register may.
-  if ((reg & 15) >= 4) c->steady_ticks = 0;
+  if ((reg & 15) >= 4) cia_steady_end(c);
   switch (reg & 15) {
     case 0:
     case 2:

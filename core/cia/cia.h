@@ -1,9 +1,6 @@
 #pragma once
 // MOS 6526 / 6526A complex interface adapter. Used for CIA 1, CIA 2 and the
 // 1581's CIA.
-#include <cstddef>
-#include <cstring>
-
 #include "core/types.h"
 
 struct Machine;
@@ -43,13 +40,16 @@ struct Cia6526 {
   u8 tod_latched;
   u8 tod_stopped;
   u8 tod_div;
-  // Derived from the fields above, not chip state of its own: the number of
-  // coming ticks that only count the running timers down (0 = the next tick
-  // takes the full path), and the count each of them takes off ta (low half
-  // in memory order) and tb. Every register access or input that can change
-  // what a tick does sets steady_ticks to 0; the next full tick works it out
-  // again.
+  // Steady stretches: runs of ticks that only count the running timers down.
+  // steady_ticks are still to come (0 = the next tick takes the full path);
+  // the tick in a stretch only counts steady_ticks down and leaves ta, tb,
+  // ta_seen and tb_seen where they were steady_len ticks before (as they
+  // were when the stretch began, or when cia_sync last brought them up to
+  // date). steady_step is what each tick takes off ta (low half in memory
+  // order) and tb. Every register access or input that can change what a
+  // tick does ends the stretch; the next full tick works out the next one.
   u32 steady_ticks;
+  u32 steady_len;
   u32 steady_step;
 };
 
@@ -75,30 +75,24 @@ u8 cia_read(Machine* m, Cia6526* cia, int index, u8 reg);
 void cia_write(Machine* m, Cia6526* cia, int index, u8 reg, u8 value);
 inline bool cia_irq(const Cia6526* cia) { return cia->irq != 0; }
 
-// The counters and their copies are two pairs of u16, moved a word at a time
-// in the steady tick.
-static_assert(offsetof(Cia6526, tb) - offsetof(Cia6526, ta) == 2);
-static_assert(offsetof(Cia6526, tb_seen) - offsetof(Cia6526, ta_seen) == 2);
-
 // The full tick, for every state the steady tick below does not cover. It
 // also ends any steady stretch, so it may be mixed with cia_cycle freely.
 void cia_cycle_full(Cia6526* cia);
 // The full tick followed by the count of steady ticks that come after it.
 void cia_cycle_slow(Cia6526* cia);
 
+// Brings ta, tb, ta_seen and tb_seen up to date inside a steady stretch (the
+// register reads do it themselves); the stretch goes on.
+void cia_sync(Cia6526* cia);
+
 // One tick of the chip's clock (phi2), run before the CPU's access of the
 // same machine cycle. Between register accesses the chip spends nearly all
 // its ticks with each timer either stopped and settled or counting down far
-// from zero, nothing else in flight: then the tick only copies both counters
-// to their read copies and counts them down.
+// from zero, nothing else in flight: such a tick is only counted, and the
+// counters catch up when they are next looked at.
 inline void cia_cycle(Cia6526* c) {
   if (c->steady_ticks != 0) {
     --c->steady_ticks;
-    u32 counters;
-    std::memcpy(&counters, &c->ta, 4);
-    std::memcpy(&c->ta_seen, &counters, 4);
-    counters -= c->steady_step;  // neither half is below 2: no borrow
-    std::memcpy(&c->ta, &counters, 4);
     return;
   }
   cia_cycle_slow(c);

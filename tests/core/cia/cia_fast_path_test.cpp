@@ -1,7 +1,9 @@
-// The steady tick must leave the chip exactly as the full tick does. Two
-// chips get the same random register traffic, time-of-day ticks and FLAG
-// pulses; one is ticked through cia_cycle, the other always through
-// cia_cycle_full.
+// Ticks inside steady stretches must leave the chip exactly as the full tick
+// does. Two chips get the same random register traffic, time-of-day ticks and
+// FLAG pulses; one is ticked through cia_cycle, the other always through
+// cia_cycle_full. After every tick a copy of the first, its counters caught
+// up, must equal the second; the first itself catches up only when it is
+// accessed.
 #include <cstddef>
 #include <cstring>
 
@@ -11,9 +13,11 @@
 
 namespace {
 
-// The chip's own state: the record without its padding bytes and without the
-// derived steady-tick count, which only the chip ticked by cia_cycle keeps.
-bool same_state(const Cia6526& a, const Cia6526& b) {
+// The chip's own state: the record, counters caught up, without its padding
+// bytes and without the steady-stretch fields, which only the chip ticked by
+// cia_cycle keeps.
+bool same_state(Cia6526 a, const Cia6526& b) {
+  cia_sync(&a);
   constexpr size_t head = offsetof(Cia6526, icr_clear) + 1;
   constexpr size_t tail = offsetof(Cia6526, sp_pipe);
   constexpr size_t end = offsetof(Cia6526, tod_div) + 1;
