@@ -2,6 +2,8 @@
 // mixer, resampler and the audio ring) is in sid_output.cpp.
 #include "core/sid/sid.h"
 
+#include <cstring>
+
 #include "core/sid/sid_output.h"
 #include "core/sid/sid_tables.h"
 
@@ -426,6 +428,26 @@ inline u16 rate_advance(u32 rc, u32 steps) {
   return u16(next);
 }
 
+// m cycles of the same output, eight bytes at a time.
+inline void fill_run(u16* wave_out, u8* env_out, u32 m, u16 out, u8 env) {
+  std::memset(env_out, env, m);
+  const u64 pattern = u64(out) * 0x0001000100010001ull;
+  u32 j = 0;
+  for (; j + 4 <= m; j += 4) std::memcpy(wave_out + j, &pattern, 8);
+  for (; j < m; j++) wave_out[j] = out;
+}
+
+// Cycles from acc until the one in which accumulator bit 19 rises, counting
+// that one; only the low 20 bits take part. UINT32_MAX if it never does.
+inline u32 cycles_to_rise(u32 acc, u32 freq) {
+  const u32 low = acc & 0xFFFFF;
+  if (freq == 0) return 0xFFFFFFFFu;
+  // freq < 2^19: bit 19 goes from 0 to 1 only where the low bits pass 2^19,
+  // after a wrap of 2^20 if they are above it now.
+  const u32 target = low < 0x80000 ? 0x80000 : 0x180000;
+  return (target - low + freq - 1) / freq;
+}
+
 template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV>
 u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   // Locals throughout: the byte stores below could alias the record.
@@ -442,6 +464,45 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   u32 quiet = run;
   u32 i = 0;
   while (i < len) {
+    if (IDLE) {
+      // Without a waveform nothing the voice outputs changes, so whole runs
+      // of cycles go at once: up to the next envelope event or, at level 0
+      // (the counter then only wraps at its period), up to the end.
+      u32 m = len - i;
+      const u32 t = cycles_to_rise(acc, freq);
+      if (t < m) m = t;
+      const u32 c = rc + (run - quiet);  // the counter now, while rc <= period
+      const bool cycling = r.hold_zero && !r.attack && !r.exp_pipeline && rc <= period &&
+                           (r.rate_reset || (c >= 1 && c <= period));
+      if (cycling) {
+        const u32 pos = (r.rate_reset ? period : c - 1) + m;
+        const u32 at = pos % (u32(period) + 1);
+        if (at == period) {
+          r.rate_reset = 1;
+          rc = period;
+          quiet = run = 0;
+        } else {
+          r.rate_reset = 0;
+          rc = u16(at + 1);
+          quiet = run = period - rc;
+        }
+      } else if (quiet) {
+        if (quiet < m) m = quiet;
+        quiet -= m;
+      } else {
+        m = 0;
+      }
+      if (m) {
+        const u32 before = (acc + (m - 1) * freq) & 0xFFFFFF;
+        acc = (before + freq) & 0xFFFFFF;
+        rise = ~before & acc;
+        pulse = (acc >> 12) >= pw ? 0xFFF : 0;
+        fill_run(wave_out + i, env_out + i, m, out, env);
+        i += m;
+        if (rise & 0x80000) break;
+        continue;
+      }
+    }
     if (quiet) {
       quiet--;
     } else {

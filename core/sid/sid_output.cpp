@@ -100,11 +100,26 @@ inline u64 raw(T x) {
   }
 }
 
+// Whether every entry equals the first, eight bytes at a time.
+template <typename T>
+inline bool all_equal(const T* a, u32 n) {
+  constexpr u32 PER = 8 / sizeof(T);
+  u64 pattern = 0;
+  for (u32 j = 0; j < PER; j++) pattern = (pattern << (8 * sizeof(T))) | a[0];
+  u64 diff = 0;
+  u32 k = 0;
+  for (; k + PER <= n; k += PER) {
+    u64 word;
+    std::memcpy(&word, a + k, 8);
+    diff |= word ^ pattern;
+  }
+  for (; k < n; k++) diff |= u64(a[k] ^ a[0]);
+  return diff == 0;
+}
+
 // Whether a voice fed the same waveform value and envelope level throughout.
 inline bool voice_constant(const u16* w, const u8* e, u32 n) {
-  u32 diff = 0;
-  for (u32 k = 1; k < n; k++) diff |= u32(w[k] ^ w[0]) | u32(e[k] ^ e[0]);
-  return diff == 0;
+  return all_equal(w, n) && all_equal(e, n);
 }
 
 }  // namespace
