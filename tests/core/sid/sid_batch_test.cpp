@@ -99,6 +99,81 @@ TEST(SidBatch, MatchesCycleByCycleClocking) {
   }
 }
 
+// Quiet chips, where the batches skip the most: voices without waveform
+// whose envelopes settle at 0 (the rate counter then only wraps), a steady
+// mixer level at volume 15, filter states left to settle after the input
+// stops, and volume writes between long pauses.
+TEST(SidBatch, QuietChipsMatchCycleByCycleClocking) {
+  struct Write {
+    u32 after;  // cycles run before the write
+    u8 reg, value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+  };
+  const Case cases[] = {
+      {"silent after reset", {{300000, 0x18, 0x00}}},
+      {"volume 15, no voice", {{1000, 0x18, 0x0F}, {250000, 0x18, 0x0F}}},
+      {"released voices with frequencies",
+       {{10, 0x00, 0x31}, {0, 0x01, 0x1F}, {0, 0x07, 0xFF}, {0, 0x08, 0x02}, {0, 0x0E, 0x01},
+        {0, 0x13, 0x00}, {0, 0x14, 0x03}, {0, 0x0D, 0x07}, {0, 0x18, 0x1F},
+        {0, 0x04, 0x21}, {0, 0x0B, 0x41}, {0, 0x12, 0x11}, {3000, 0x04, 0x20},
+        {0, 0x0B, 0x40}, {0, 0x12, 0x10}, {40000, 0x04, 0x00}, {0, 0x0B, 0x00},
+        {0, 0x12, 0x00}, {400000, 0x18, 0x0F}}},
+      {"filter settling after the voice stops",
+       {{0, 0x00, 0x00}, {0, 0x01, 0x10}, {0, 0x06, 0xF0}, {0, 0x16, 0x40}, {0, 0x17, 0xF1},
+        {0, 0x18, 0x7F}, {0, 0x04, 0x41}, {20000, 0x04, 0x40}, {0, 0x06, 0x00},
+        {30000, 0x04, 0x00}, {300000, 0x18, 0x70}, {200000, 0x18, 0x00}}},
+      {"volume toggles over long pauses",
+       {{5000, 0x18, 0x0F}, {70000, 0x18, 0x00}, {90000, 0x18, 0x08}, {33333, 0x18, 0x00},
+        {120000, 0x18, 0x0F}, {60000, 0x18, 0x0F}}},
+  };
+  i16 buf[512];
+  auto drain = [&](Sid* s, std::vector<i16>& out) {
+    for (int n; (n = sid_audio_read_ring(s, buf, 512)) > 0;) out.insert(out.end(), buf, buf + n);
+  };
+  for (int model = 0; model < 2; model++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "model " << model << ": " << c.name);
+      auto lazy = sid_new(model);
+      auto exact = sid_new(model);
+      std::vector<i16> got, want;
+      int step = 0;
+      auto run = [&](u32 cycles) {
+        for (u32 i = 0; i < cycles; i++) {
+          sid_clock(lazy.get());
+          sid_clock_cycle(exact.get());
+          if ((i & 4095) == 4095) {
+            drain(lazy.get(), got);
+            drain(exact.get(), want);
+          }
+        }
+      };
+      for (const Write& w : c.writes) {
+        run(w.after);
+        sid_write(lazy.get(), w.reg, w.value);
+        sid_write(exact.get(), w.reg, w.value);
+        for (int v = 0; v < 3; v++) expect_same_voice(lazy->voice[v], exact->voice[v], v, step);
+        step++;
+      }
+      run(100000);
+      sid_catch_up(lazy.get());
+      for (int v = 0; v < 3; v++) expect_same_voice(lazy->voice[v], exact->voice[v], v, -1);
+      for (int v = 0; v < 3; v++) EXPECT_EQ(lazy->voice[v].hold_zero, 1) << "voice " << v;
+      EXPECT_EQ(lazy->lp, exact->lp);
+      EXPECT_EQ(lazy->bp, exact->bp);
+      EXPECT_EQ(lazy->ext_lp, exact->ext_lp);
+      EXPECT_EQ(lazy->bq_s1[1], exact->bq_s1[1]);
+      EXPECT_EQ(lazy->dc_state, exact->dc_state);
+      drain(lazy.get(), got);
+      drain(exact.get(), want);
+      ASSERT_GT(want.size(), 4000u);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 TEST(SidBatch, ClockLagsAtMostOneBatch) {
   auto sid = sid_new(0);
   Sid* s = sid.get();
