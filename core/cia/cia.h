@@ -79,7 +79,7 @@ inline bool cia_irq(const Cia6526* cia) { return cia->irq != 0; }
 // also ends any steady stretch, so it may be mixed with cia_cycle freely.
 void cia_cycle_full(Cia6526* cia);
 // The full tick followed by the count of steady ticks that come after it.
-void cia_cycle_slow(Cia6526* cia);
+[[gnu::cold]] void cia_cycle_slow(Cia6526* cia);
 
 // Brings ta, tb, ta_seen and tb_seen up to date inside a steady stretch (the
 // register reads do it themselves); the stretch goes on.

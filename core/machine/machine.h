@@ -106,7 +106,7 @@ inline bool drive1541_active(const Machine* m) { return m->drive1541.active != 0
 inline bool drive1581_active(const Machine* m) { return m->drive1581.active != 0; }
 
 // Mains tick of both TOD clocks.
-void machine_tod_tick(Machine* m);
+[[gnu::cold]] void machine_tod_tick(Machine* m);
 
 // One machine cycle: every chip steps once, then the interrupt lines are
 // handed to the CPU stamped with the new cycle count.
@@ -121,11 +121,12 @@ inline void machine_cycle(Machine* m) {
   if (drive1541_active(m)) drive1541_run(m);
   else if (drive1581_active(m)) drive1581_run(m);
   if (++m->tod_divider >= m->tod_period) [[unlikely]] machine_tod_tick(m);
-  // The CPU sees only changes of the levels; unchanged levels leave it as it
-  // is.
-  const u8 irq = (m->vic.irq_out | m->cia1.irq | m->reu.irq) != 0;
+  // The CPU is told only of changed levels: handing it an unchanged one does
+  // nothing. (A source at a non-zero value other than 1 costs a call per
+  // cycle, nothing more.)
+  const u8 irq = m->vic.irq_out | m->cia1.irq | m->reu.irq;
   if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
-  const u8 nmi = (m->cia2.irq | m->restore_key | m->cart.nmi) != 0;
+  const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
   if (nmi != m->cpu.nmi_line) [[unlikely]] cpu_set_nmi(&m->cpu, nmi, m->cycle);
 }
 
