@@ -428,9 +428,8 @@ inline u16 rate_advance(u32 rc, u32 steps) {
   return u16(next);
 }
 
-// m cycles of the same output, eight bytes at a time.
-inline void fill_run(u16* wave_out, u8* env_out, u32 m, u16 out, u8 env) {
-  std::memset(env_out, env, m);
+// m cycles of the same waveform output, eight bytes at a time.
+inline void fill_run(u16* wave_out, u32 m, u16 out) {
   const u64 pattern = u64(out) * 0x0001000100010001ull;
   u32 j = 0;
   for (; j + 4 <= m; j += 4) std::memcpy(wave_out + j, &pattern, 8);
@@ -463,48 +462,64 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   u32 run = (r.exp_pipeline | r.rate_reset) ? 0 : rate_steps_to_match(rc, period);
   u32 quiet = run;
   u32 i = 0;
-  while (i < len) {
+  // m cycles of the oscillator and waveform from cycle i, the envelope level
+  // held; bit 19 of the accumulator may rise only in the last of them.
+  auto oscillate = [&](u32 m) {
+    std::memset(env_out + i, env, m);
     if (IDLE) {
-      // Without a waveform nothing the voice outputs changes, so whole runs
-      // of cycles go at once: up to the next envelope event or, at level 0
-      // (the counter then only wraps at its period), up to the end.
-      u32 m = len - i;
-      const u32 t = cycles_to_rise(acc, freq);
-      if (t < m) m = t;
-      const u32 c = rc + (run - quiet);  // the counter now, while rc <= period
-      const bool cycling = r.hold_zero && !r.attack && !r.exp_pipeline && rc <= period &&
-                           (r.rate_reset || (c >= 1 && c <= period));
-      if (cycling) {
-        const u32 pos = (r.rate_reset ? period : c - 1) + m;
-        const u32 at = pos % (u32(period) + 1);
-        if (at == period) {
-          r.rate_reset = 1;
-          rc = period;
-          quiet = run = 0;
-        } else {
-          r.rate_reset = 0;
-          rc = u16(at + 1);
-          quiet = run = period - rc;
-        }
-      } else if (quiet) {
-        if (quiet < m) m = quiet;
-        quiet -= m;
-      } else {
-        m = 0;
-      }
-      if (m) {
-        const u32 before = (acc + (m - 1) * freq) & 0xFFFFFF;
-        acc = (before + freq) & 0xFFFFFF;
-        rise = ~before & acc;
-        pulse = (acc >> 12) >= pw ? 0xFFF : 0;
-        fill_run(wave_out + i, env_out + i, m, out, env);
-        i += m;
-        if (rise & 0x80000) break;
-        continue;
-      }
+      // Without a waveform the output stays as it settled.
+      const u32 before = (acc + (m - 1) * freq) & 0xFFFFFF;
+      acc = (before + freq) & 0xFFFFFF;
+      rise = ~before & acc;
+      pulse = (acc >> 12) >= pw ? 0xFFF : 0;
+      fill_run(wave_out + i, m, out);
+      return;
     }
-    if (quiet) {
-      quiet--;
+    u32 before = acc;
+    u16* dst = wave_out + i;
+    for (u32 j = 0; j < m; j++) {
+      before = acc;
+      acc = (acc + freq) & 0xFFFFFF;
+      u32 a = acc;
+      if (RING) {
+        src = (src + src_step) & 0xFFFFFF;
+        a ^= 0x800000 & ~src;
+      }
+      const u16 f = table[(a >> 12) & 0xFFF];
+      const u16 mask = PULSE ? pulse : NOISE ? noise : u16(0xFFF);
+      out = f & mask;
+      if (PREV) {
+        osc3 = mask & prev;
+        prev = f;
+      }
+      pulse = (acc >> 12) >= pw ? 0xFFF : 0;
+      dst[j] = out;
+    }
+    if (!PREV) osc3 = out;
+    rise = ~before & acc;
+  };
+  while (i < len) {
+    u32 m = len - i;
+    const u32 t = cycles_to_rise(acc, freq);
+    if (t < m) m = t;
+    // At level 0 the envelope only wraps its rate counter at the period, so
+    // that runs in closed form; elsewhere runs go up to the next event.
+    const u32 c = rc + (run - quiet);  // the counter now, while rc <= period
+    if (r.hold_zero && !r.attack && !r.exp_pipeline && rc <= period &&
+        (r.rate_reset || (c >= 1 && c <= period))) {
+      const u32 at = ((r.rate_reset ? period : c - 1) + m) % (u32(period) + 1);
+      if (at == period) {
+        r.rate_reset = 1;
+        rc = period;
+        quiet = run = 0;
+      } else {
+        r.rate_reset = 0;
+        rc = u16(at + 1);
+        quiet = run = period - rc;
+      }
+    } else if (quiet) {
+      if (quiet < m) m = quiet;
+      quiet -= m;
     } else {
       if (run) {
         rc = period;  // the run ended on the match
@@ -534,31 +549,10 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
           rc = rate_advance(rc, 1);
       }
       if (!(r.exp_pipeline | r.rate_reset)) quiet = run = rate_steps_to_match(rc, period);
+      m = 1;
     }
-    const u32 next = (acc + freq) & 0xFFFFFF;
-    rise = ~acc & next;
-    acc = next;
-    // A voice without waveform keeps its settled output.
-    if (!IDLE) {
-      u32 a = acc;
-      if (RING) {
-        src = (src + src_step) & 0xFFFFFF;
-        a ^= 0x800000 & ~src;
-      }
-      const u16 f = table[(a >> 12) & 0xFFF];
-      const u16 mask = PULSE ? pulse : NOISE ? noise : u16(0xFFF);
-      out = f & mask;
-      if (PREV) {
-        osc3 = mask & prev;
-        prev = f;
-      } else {
-        osc3 = out;
-      }
-    }
-    pulse = (acc >> 12) >= pw ? 0xFFF : 0;
-    wave_out[i] = out;
-    env_out[i] = env;
-    i++;
+    oscillate(m);
+    i += m;
     if (rise & 0x80000) break;
   }
   if (run) rc = rate_advance(rc, run - quiet);

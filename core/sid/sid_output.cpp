@@ -151,25 +151,63 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     sid->bq_s1[0] = s1a, sid->bq_s2[0] = s2a, sid->bq_s1[1] = s1b, sid->bq_s2[1] = s2b;
     sid->sum = sum, sid->sum_count = count, sid->phase = phase, sid->chain_idle = chain_idle;
   };
-  // One machine cycle of the chain from the routed voice sums; returns the
-  // band-limited output it added to the box sum, 0 if the chain rested.
-  auto cycle = [&](float filter_in, float direct) -> double {
-    float filtered = 0.0f;
-    // With nothing routed in and the integrators at rest the filter stays at 0.
-    if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
-      lp += fw0 * bp;
-      hp = filter_in - lp - q_inv * bp;
-      bp += fw0 * hp;
-      if (mode & 0x10) filtered += lp;
-      if (mode & 0x20) filtered += bp;
-      if (mode & 0x40) filtered += hp;
+  // Cycles up to and including the one that completes the next sample.
+  auto to_sample = [&](u32 left) -> u32 {
+    if (phase >= step) return 1;
+    const u64 c = (step - phase + 0xFFFF) >> 16;
+    return c < left ? u32(c) : left;
+  };
+  auto emit_if_due = [&] {
+    if (phase < step) return false;
+    store();
+    sid_output_emit(sid);
+    load();
+    return true;
+  };
+  // m cycles from cycle k, none of them completing a sample before the last:
+  // the voices and the filter first, then the output chain, as two loops so
+  // that each keeps its recurrences in registers. Returns the last cycle's
+  // band-limited output, 0 if the chain rested.
+  float fd[SID_BATCH];
+  auto segment = [&](u32 k, u32 m) -> double {
+    for (u32 j = 0; j < m; j++) {
+      const float out0 = wave[w0[k + j] & 0xFFF] * env[e0[k + j]];
+      const float out1 = wave[w1[k + j] & 0xFFF] * env[e1[k + j]];
+      const float out2 = wave[w2[k + j] & 0xFFF] * env[e2[k + j]];
+      float filter_in = 0.0f, direct = 0.0f;
+      if (route & 1)
+        filter_in += out0;
+      else
+        direct += out0;
+      if (route & 2)
+        filter_in += out1;
+      else
+        direct += out1;
+      // Voice 3 off cuts only its direct path.
+      if (route & 4)
+        filter_in += out2;
+      else if (!(mode & 0x80))
+        direct += out2;
+      float filtered = 0.0f;
+      // With nothing routed in and the integrators at rest the filter stays at 0.
+      if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
+        lp += fw0 * bp;
+        hp = filter_in - lp - q_inv * bp;
+        bp += fw0 * hp;
+        if (mode & 0x10) filtered += lp;
+        if (mode & 0x20) filtered += bp;
+        if (mode & 0x40) filtered += hp;
+      }
+      fd[j] = filtered + direct;
     }
-    count++;
-    phase += 0x10000;
+    count += m;
+    phase += u64(m) << 16;
     // At volume 0 with the output chain at rest every stage below stays at 0.
-    if ((mode & 15) || !chain_idle) {
-      chain_idle = 0;
-      const float mix = (filtered + direct + dc) * gain;
+    if (!(mode & 15) && chain_idle) return 0.0;
+    chain_idle = 0;
+    double z = 0.0;
+    for (u32 j = 0; j < m; j++) {
+      const float mix = (fd[j] + dc) * gain;
       ext += ext_coef * (mix - ext);
       // Two identical second-order low-pass sections at the cycle rate.
       const double x = ext;
@@ -178,96 +216,61 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
       s1a = 2.0 * bx - a1 * y + s2a;
       s2a = bx - a2 * y;
       const double by = b0 * y;
-      const double z = s1b + by;
+      z = s1b + by;
       s1b = 2.0 * by - a1 * z + s2b;
       s2b = by - a2 * z;
       sum += z;
-      return z;
     }
-    return 0.0;
-  };
-  auto route_voices = [&](float out0, float out1, float out2, float& filter_in, float& direct) {
-    filter_in = 0.0f, direct = 0.0f;
-    if (route & 1)
-      filter_in += out0;
-    else
-      direct += out0;
-    if (route & 2)
-      filter_in += out1;
-    else
-      direct += out1;
-    // Voice 3 off cuts only its direct path.
-    if (route & 4)
-      filter_in += out2;
-    else if (!(mode & 0x80))
-      direct += out2;
+    return z;
   };
   load();
-  if (voice_constant(w0, e0, n) && voice_constant(w1, e1, n) && voice_constant(w2, e2, n)) {
-    // The same input every cycle: once a cycle leaves every state exactly as
-    // it found it, each further cycle only adds the same output to the box
-    // sum, until an emitted sample flushes something.
-    float filter_in, direct;
-    route_voices(wave[w0[0] & 0xFFF] * env[e0[0]], wave[w1[0] & 0xFFF] * env[e1[0]],
-                 wave[w2[0] & 0xFFF] * env[e2[0]], filter_in, direct);
-    u8 fixed = 0;
-    double add = 0.0;
-    u8 adds = 0;
-    u64 before[9];
-    auto snap = [&](u64* st) {
-      st[0] = raw(lp), st[1] = raw(bp), st[2] = raw(hp), st[3] = raw(ext);
-      st[4] = raw(s1a), st[5] = raw(s2a), st[6] = raw(s1b), st[7] = raw(s2b);
-      st[8] = chain_idle;
-    };
-    auto same = [&](const u64* st) {
-      u64 now[9];
-      snap(now);
-      u64 d = 0;
-      for (int i = 0; i < 9; i++) d |= now[i] ^ st[i];
-      return d == 0;
-    };
-    u32 k = 0;
-    while (k < n) {
-      if (!fixed) {
-        snap(before);
-        adds = (mode & 15) || !chain_idle;
-        add = cycle(filter_in, direct);
-        k++;
-        fixed = same(before);
-      } else {
-        u32 m = n - k;
-        if (phase < step) {
-          const u64 left = (step - phase + 0xFFFF) >> 16;
-          if (left < m) m = u32(left);
-        } else {
-          m = 1;
-        }
-        count += m;
-        phase += u64(m) << 16;
-        if (adds)
-          for (u32 j = 0; j < m; j++) sum += add;
-        k += m;
-      }
-      if (phase >= step) {
-        snap(before);
-        store();
-        sid_output_emit(sid);
-        load();
-        if (!same(before)) fixed = 0;
-      }
+  if (!(voice_constant(w0, e0, n) && voice_constant(w1, e1, n) && voice_constant(w2, e2, n))) {
+    for (u32 k = 0; k < n;) {
+      const u32 m = to_sample(n - k);
+      segment(k, m);
+      k += m;
+      emit_if_due();
     }
     store();
     return;
   }
-  for (u32 k = 0; k < n; k++) {
-    float filter_in, direct;
-    route_voices(wave[w0[k] & 0xFFF] * env[e0[k]], wave[w1[k] & 0xFFF] * env[e1[k]],
-                 wave[w2[k] & 0xFFF] * env[e2[k]], filter_in, direct);
-    cycle(filter_in, direct);
+  // The same input every cycle: once a cycle leaves every state exactly as
+  // it found it, each further cycle only adds the same output to the box
+  // sum, until an emitted sample flushes something.
+  u64 before[9];
+  auto snap = [&](u64* st) {
+    st[0] = raw(lp), st[1] = raw(bp), st[2] = raw(hp), st[3] = raw(ext);
+    st[4] = raw(s1a), st[5] = raw(s2a), st[6] = raw(s1b), st[7] = raw(s2b);
+    st[8] = chain_idle;
+  };
+  auto same = [&](const u64* st) {
+    u64 now[9];
+    snap(now);
+    u64 d = 0;
+    for (int i = 0; i < 9; i++) d |= now[i] ^ st[i];
+    return d == 0;
+  };
+  u8 fixed = 0, adds = 0;
+  double add = 0.0;
+  for (u32 k = 0; k < n;) {
+    if (!fixed) {
+      snap(before);
+      adds = (mode & 15) || !chain_idle;
+      add = segment(k, 1);
+      k++;
+      fixed = same(before);
+    } else {
+      const u32 m = to_sample(n - k);
+      count += m;
+      phase += u64(m) << 16;
+      if (adds)
+        for (u32 j = 0; j < m; j++) sum += add;
+      k += m;
+    }
     if (phase >= step) {
-      store();
-      sid_output_emit(sid);
-      load();
+      snap(before);
+      emit_if_due();
+      if (!same(before)) fixed = 0;
     }
   }
   store();
