@@ -429,9 +429,10 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
   quiet_pixels(m, v, c_prev, f);
 }
 
-// The steady window: border open, no sprite, the mode settled and nothing
-// pending. A g-access cycle then only fetches, runs the graphics sequencer
-// and output, and on a bad line keeps BA low with its c-access.
+// The steady window: border open, the mode settled, nothing pending and no
+// sprite at work in the cycle. A g-access cycle then only fetches, runs the
+// graphics sequencer and output, and on a bad line keeps BA low with its
+// c-access.
 [[gnu::noinline]] static void window_cycle(Machine* m, u16 f) {
   VicII& v = m->vic;
   // $11 is the same as in the previous cycle here, so both chips fetch
@@ -457,6 +458,17 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
 
 [[gnu::noinline]] static void full_cycle(Machine* m, int c, int c_prev, u16 f);
 
+// Sprites leave a window cycle to the steady path when none is shifting,
+// none shown starts in this group of eight pixels and none holds BA.
+[[gnu::noinline]] static void window_sprites_cycle(Machine* m, int c, int c_prev, u16 f) {
+  const VicII& v = m->vic;
+  if (!v.shifting && !(v.display_latch & v.x_group[VIC_XPOS[v.model][c_prev] >> 3]) &&
+      !(v.dma_on & SPRITE_BA[v.model][c]))
+    window_cycle(m, f);
+  else
+    full_cycle(m, c, c_prev, f);
+}
+
 // Kept small so that the common cycles pay for no more than they use.
 void vic_cycle(Machine* m) {
   VicII& v = m->vic;
@@ -467,7 +479,10 @@ void vic_cycle(Machine* m) {
   if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
     quiet_cycle(m, c, c_prev, f);
   } else if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
-    window_cycle(m, f);
+    if (v.window_steady == 1)
+      window_cycle(m, f);
+    else
+      window_sprites_cycle(m, c, c_prev, f);
   } else {
     full_cycle(m, c, c_prev, f);
   }
@@ -570,13 +585,16 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
     }
   }
 
-  const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !v.colour_write_reg &&
-                       !v.colour_apply_reg && !v.irq_pending && !v.x_dirty && !v.line_dirty && !v.lp_pending &&
-                       !v.coll_read && !v.coll_read_prev && v.prev_d011 == v.regs[0x11];
+  const bool pending = v.colour_write_reg || v.colour_apply_reg || v.irq_pending || v.x_dirty || v.line_dirty ||
+                       v.lp_pending || v.coll_read || v.coll_read_prev || v.prev_d011 != v.regs[0x11];
+  const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !pending;
   v.quiet = settled && v.border_out && v.main_border && !v.bad_line && !v.bl_cond && !v.ba_low && !v.aec_low &&
             v.ba_countdown == 4 && (quiet_paint || vic_picture_quiet(v));
-  v.window_steady = settled && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
-                    (!v.bad_line || !v.idle) && vic_window_settled(v);
+  // Sprite DMA, display and shifting change in full cycles only: 1 when
+  // there are none, 2 when each cycle must look at them.
+  const bool window = !pending && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
+                      (!v.bad_line || !v.idle) && vic_window_settled(v);
+  v.window_steady = window ? ((v.dma_on | v.display_latch | v.shifting) ? 2 : 1) : 0;
 }
 
 void vic_lightpen_input(Machine* m, int level) {

@@ -119,7 +119,7 @@ struct VicII {
   u8 line_dirty;       // $11/$12 written: re-evaluate compare, border, bad line
   u8 bl_cond;          // the bad line condition for the current line and $11
   u8 quiet;            // border, no sprites, nothing pending: see vic_cycle
-  u8 window_steady;    // open window, no sprites, settled mode, nothing pending
+  u8 window_steady;    // open window, settled mode, nothing pending; 2: sprites checked per cycle
   u8 x_group[64];      // per group of eight X positions, the sprites whose x_latch is in it
   u8 line_cycles;      // cycles per line of the model
 };
