@@ -505,7 +505,18 @@ void cia_tod_tick(Cia6526* c) {
 
 void cia_flag_pulse(Cia6526* c) { cia_set_flags(c, 0x10); }
 
+namespace {
+
+// CIA 1 and CIA 2 take part in the machine's quiet stretches: an access ends
+// the stretch, which brings their steady-stretch counts up to date first.
+void cia_machine_access(Machine* m, int index) {
+  if (index == 1 || index == 2) machine_quiet_end(m);
+}
+
+}  // namespace
+
 u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
+  cia_machine_access(m, index);
   cia_sync(c);
   switch (reg & 15) {
     case 0: {
@@ -556,6 +567,7 @@ u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
 }
 
 void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
+  cia_machine_access(m, index);
   // The ports play no part in the tick; every other register may.
   if ((reg & 15) >= 4) cia_steady_end(c);
   switch (reg & 15) {

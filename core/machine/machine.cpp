@@ -69,6 +69,7 @@ void machine_set_c64c(Machine* m, int on) {
 }
 
 void machine_set_cia_model(Machine* m, int new_cia) {
+  machine_quiet_end(m);
   cia_set_model(&m->cia1, new_cia != 0);
   cia_set_model(&m->cia2, new_cia != 0);
 }
@@ -94,6 +95,7 @@ void machine_reset(Machine* m) {
   m->port_data = 0;
   pla_update(m);
   vic_reset(m);
+  machine_quiet_end(m);
   cia_reset(&m->cia1);
   cia_reset(&m->cia2);
   sid_reset(&m->sid, m->sid.sample_rate);
@@ -125,10 +127,29 @@ bool machine_sound_active(const Machine* m) {
 
 bool machine_pot_read_seen(const Machine* m) { return m->pot_read_seen != 0; }
 
-void machine_tod_tick(Machine* m) {
-  m->tod_divider = 0;
-  cia_tod_tick(&m->cia1);
-  cia_tod_tick(&m->cia2);
+void machine_cycle_busy(Machine* m) {
+  machine_quiet_settle(m);
+  cia_cycle(&m->cia1);
+  cia_cycle(&m->cia2);
+  sid_clock(&m->sid);
+  if (tape_moving(m)) tape_tick(m);
+  if (m->cart.present) cart_tick(m);
+  ++m->cycle;
+  if (drive1541_active(m)) drive1541_run(m);
+  else if (drive1581_active(m)) drive1581_run(m);
+  if (++m->tod_divider >= m->tod_period) {
+    m->tod_divider = 0;
+    cia_tod_tick(&m->cia1);
+    cia_tod_tick(&m->cia2);
+  }
+  if (m->quiet_off || tape_moving(m) || m->cart.present || drive1541_active(m) ||
+      drive1581_active(m))
+    return;
+  // The mains tick falls in the cycle that brings tod_divider to tod_period.
+  u32 n = m->tod_period - 1 > m->tod_divider ? m->tod_period - 1 - m->tod_divider : 0;
+  if (m->cia1.steady_ticks < n) n = m->cia1.steady_ticks;
+  if (m->cia2.steady_ticks < n) n = m->cia2.steady_ticks;
+  m->quiet_cycles = m->quiet_len = n;
 }
 
 namespace {
@@ -174,6 +195,9 @@ void machine_run_frame(Machine* m) {
     for (u32& px : m->framebuffer) px = m->palette[0];
     return;
   }
+  // Whatever the host changed since the last frame (tape buttons, restore,
+  // attached media) is seen from the first cycle on.
+  machine_quiet_end(m);
   while (!m->frame_ready && !m->debug_cart_hit) cpu_step(&m->cpu);
   // A debug cartridge write stopped the run inside the frame: the frame is
   // not finished, so none of the per-frame steps is due.

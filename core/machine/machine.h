@@ -52,6 +52,14 @@ struct Machine {
   // Cycles per mains tick: clock_hz / 50 for PAL, / 60 otherwise. Follows
   // model and clock_hz, set with them.
   u32 tod_period;
+  // Quiet stretch: cycles in which neither CIA leaves its steady stretch, no
+  // mains tick falls and no datasette, cartridge or drive runs, so the cycle
+  // step only counts. quiet_cycles are still to come; both CIAs' steady_ticks
+  // are behind by (quiet_len - quiet_cycles) until machine_quiet_settle.
+  // quiet_off (a switch for comparisons) makes every cycle step in full.
+  u32 quiet_cycles;
+  u32 quiet_len;
+  u8 quiet_off;
   u64 kernal_idle_cycle;
   u8 key_matrix[8];
   u8 joystick[3];
@@ -105,22 +113,40 @@ inline bool tape_moving(const Machine* m) { return m->tape.moving != 0; }
 inline bool drive1541_active(const Machine* m) { return m->drive1541.active != 0; }
 inline bool drive1581_active(const Machine* m) { return m->drive1581.active != 0; }
 
-// Mains tick of both TOD clocks.
-[[gnu::cold]] void machine_tod_tick(Machine* m);
+// Brings both CIAs' steady-stretch counts up to date; the quiet stretch goes
+// on. Anything that looks at CIA 1 or CIA 2 inside the machine does this
+// first (the register accesses do it themselves).
+inline void machine_quiet_settle(Machine* m) {
+  const u32 e = m->quiet_len - m->quiet_cycles;
+  m->cia1.steady_ticks -= e;
+  m->cia2.steady_ticks -= e;
+  m->quiet_len = m->quiet_cycles;
+}
+// Ends the quiet stretch: the next cycle steps in full and works out the
+// next one. Needed after anything that can change what a cycle does beyond
+// the VIC-II, the SID and the interrupt lines.
+inline void machine_quiet_end(Machine* m) {
+  machine_quiet_settle(m);
+  m->quiet_cycles = m->quiet_len = 0;
+}
+
+// The cycle step past the VIC-II when no quiet stretch runs: both CIAs, the
+// SID, datasette, cartridge, cycle counter, drive and TOD tick, in this
+// order; then the next quiet stretch, if one can start.
+[[gnu::cold]] void machine_cycle_busy(Machine* m);
 
 // One machine cycle: every chip steps once, then the interrupt lines are
 // handed to the CPU stamped with the new cycle count.
 inline void machine_cycle(Machine* m) {
   vic_cycle(m);
-  cia_cycle(&m->cia1);
-  cia_cycle(&m->cia2);
-  sid_clock(&m->sid);
-  if (tape_moving(m)) tape_tick(m);
-  if (m->cart.present) cart_tick(m);
-  ++m->cycle;
-  if (drive1541_active(m)) drive1541_run(m);
-  else if (drive1581_active(m)) drive1581_run(m);
-  if (++m->tod_divider >= m->tod_period) [[unlikely]] machine_tod_tick(m);
+  if (m->quiet_cycles != 0) {
+    --m->quiet_cycles;
+    sid_clock(&m->sid);
+    ++m->cycle;
+    ++m->tod_divider;
+  } else {
+    machine_cycle_busy(m);
+  }
   // The CPU is told only of changed levels: handing it an unchanged one does
   // nothing. (A source at a non-zero value other than 1 costs a call per
   // cycle, nothing more.)

@@ -72,6 +72,9 @@ void io_write(Machine* m, u16 addr, u8 value) {
       cia_write(m, &m->cia2, 2, addr & 0x0F, value);
       return;
     default:
+      // Expansion registers may start a cartridge's or a RAM expansion's own
+      // work.
+      machine_quiet_end(m);
       if (m->reu.size && addr >= 0xDF00) reu_write(m, addr, value);
       else if (m->georam.georam_size) georam_write(m, addr, value);
       cart_io_write(m, addr, value);
@@ -82,6 +85,7 @@ void io_write(Machine* m, u16 addr, u8 value) {
 // A write to $00 or $01 changes the port; the RAM cell underneath receives
 // whatever the VIC-II left on the bus, as on the real board.
 void port_write(Machine* m, u16 addr, u8 value) {
+  machine_quiet_end(m);  // the datasette motor may start
   if (addr == 0) m->port_ddr = value;
   else m->port_data = value;
   m->port_pins = (m->port_ddr & m->port_data) | (m->port_pins & u8(~m->port_ddr));

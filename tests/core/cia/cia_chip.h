@@ -1,6 +1,8 @@
 #pragma once
 // A lone CIA on the bench: its own ticks, register access as the CPU makes it
 // (after the tick of the same cycle), and a machine behind it for the ports.
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,3 +45,17 @@ struct CiaChip {
     return out;
   }
 };
+
+// The chip's own state: the record, counters caught up, without its padding
+// bytes and without the steady-stretch fields, which depend on how the chip
+// was ticked.
+inline bool cia_same_state(Cia6526 a, Cia6526 b) {
+  cia_sync(&a);
+  cia_sync(&b);
+  constexpr size_t head = offsetof(Cia6526, icr_clear) + 1;
+  constexpr size_t tail = offsetof(Cia6526, sp_pipe);
+  constexpr size_t end = offsetof(Cia6526, tod_div) + 1;
+  return std::memcmp(&a, &b, head) == 0 &&
+         std::memcmp(reinterpret_cast<const u8*>(&a) + tail, reinterpret_cast<const u8*>(&b) + tail,
+                     end - tail) == 0;
+}

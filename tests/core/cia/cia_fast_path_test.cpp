@@ -4,27 +4,11 @@
 // cia_cycle_full. After every tick a copy of the first, its counters caught
 // up, must equal the second; the first itself catches up only when it is
 // accessed.
-#include <cstddef>
-#include <cstring>
-
 #include <gtest/gtest.h>
 
 #include "tests/core/cia/cia_chip.h"
 
 namespace {
-
-// The chip's own state: the record, counters caught up, without its padding
-// bytes and without the steady-stretch fields, which only the chip ticked by
-// cia_cycle keeps.
-bool same_state(Cia6526 a, const Cia6526& b) {
-  cia_sync(&a);
-  constexpr size_t head = offsetof(Cia6526, icr_clear) + 1;
-  constexpr size_t tail = offsetof(Cia6526, sp_pipe);
-  constexpr size_t end = offsetof(Cia6526, tod_div) + 1;
-  return std::memcmp(&a, &b, head) == 0 &&
-         std::memcmp(reinterpret_cast<const u8*>(&a) + tail, reinterpret_cast<const u8*>(&b) + tail,
-                     end - tail) == 0;
-}
 
 struct Traffic {
   const char* name;
@@ -82,7 +66,7 @@ TEST_P(CiaSteadyTick, MatchesFullTickUnderRandomTraffic) {
         slow++;
       cia_cycle(&fast.c);
       cia_cycle_full(&full.c);
-      ASSERT_TRUE(same_state(fast.c, full.c)) << "model " << model << " tick " << i;
+      ASSERT_TRUE(cia_same_state(fast.c, full.c)) << "model " << model << " tick " << i;
     }
     EXPECT_GT(slow, 1000) << "the traffic exercises the full tick too";
     EXPECT_GE(steady, t.min_steady * t.ticks) << "the traffic exercises the steady tick";
