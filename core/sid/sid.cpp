@@ -35,6 +35,9 @@ inline u16 noise_from_lfsr(u32 l) {
              ((l >> 2) & 0x080) | ((l << 1) & 0x040) | ((l << 3) & 0x020) | ((l << 4) & 0x010));
 }
 
+// The noise register's clocking: taps 22 and 17 feed bit 0.
+inline u32 lfsr_shift(u32 l) { return ((l << 1) & 0x7FFFFF) | (((l >> 22) ^ (l >> 17)) & 1); }
+
 // Combined waveforms pull the shared output lines low, and with them the
 // noise register bits behind those lines.
 inline void noise_write_back(SidVoice* v, u16 y) {
@@ -250,8 +253,7 @@ inline void oscillator_clock(SidVoice* v, const SidModelConst& mc) {
   if (~old & next & 0x080000) {
     v->noise_pipeline = 2;
   } else if (v->noise_pipeline && --v->noise_pipeline == 0) {
-    const u32 l = v->lfsr;
-    v->lfsr = ((l << 1) & 0x7FFFFF) | (((l >> 22) ^ (l >> 17)) & 1);
+    v->lfsr = lfsr_shift(v->lfsr);
     v->noise_out = noise_from_lfsr(v->lfsr);
   }
 }
@@ -402,6 +404,8 @@ struct Stretch {
   u32 acc, freq;
   u32 src_acc, src_step;  // the ring source's accumulator and its step
   u32 rise;               // accumulator bits that rose in the last cycle
+  u32 lfsr;
+  u8 noise_pipeline;
   u16 pw, pulse, noise, prev, out, osc3;
   u16 rc, period;
   u8 rate_reset, exp_counter, exp_period, exp_pipeline;
@@ -412,10 +416,10 @@ struct Stretch {
 };
 
 // Up to len cycles in which the envelope level stays put (the rate counter,
-// its resets and the exponential counter run on), the noise register waits
-// and the waveform is a plain one. Ends before a cycle that would start an
-// envelope step, and after a cycle in which accumulator bit 19 rose (the
-// noise register then shifts two cycles later). Returns the cycles done.
+// its resets and the exponential counter run on) and the waveform is a
+// plain one; the noise register shifts two cycles after accumulator bit 19
+// rises. Ends before a cycle that would start an envelope step. Returns the
+// cycles done.
 // Increments of the rate counter from rc until it equals the period; the
 // counter skips 0 when it wraps after $7FFF.
 inline u32 rate_steps_to_match(u32 rc, u32 period) {
@@ -452,7 +456,10 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   // Locals throughout: the byte stores below could alias the record.
   const u16* table = r.table;
   const u32 freq = r.freq, src_step = r.src_step;
-  const u16 pw = r.pw, noise = r.noise, period = r.period;
+  const u16 pw = r.pw, period = r.period;
+  u16 noise = r.noise;
+  u32 lfsr = r.lfsr;
+  u8 np = r.noise_pipeline;
   const u8 env = r.env;
   u32 acc = r.acc, src = r.src_acc, rise = r.rise;
   u16 pulse = r.pulse, prev = r.prev, out = r.out, osc3 = r.osc3;
@@ -475,33 +482,36 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
       fill_run(wave_out + i, m, out);
       return;
     }
-    u32 before = acc;
     u16* dst = wave_out + i;
+    u32 a = acc;
+    u16 o = out, p = pulse, q = prev, s3 = osc3;
     for (u32 j = 0; j < m; j++) {
-      before = acc;
-      acc = (acc + freq) & 0xFFFFFF;
-      u32 a = acc;
+      a = (a + freq) & 0xFFFFFF;
+      u32 x = a;
       if (RING) {
         src = (src + src_step) & 0xFFFFFF;
-        a ^= 0x800000 & ~src;
+        x ^= 0x800000 & ~src;
       }
-      const u16 f = table[(a >> 12) & 0xFFF];
-      const u16 mask = PULSE ? pulse : NOISE ? noise : u16(0xFFF);
-      out = f & mask;
+      const u16 f = table[(x >> 12) & 0xFFF];
+      const u16 mask = PULSE ? p : NOISE ? noise : u16(0xFFF);
+      o = f & mask;
       if (PREV) {
-        osc3 = mask & prev;
-        prev = f;
+        s3 = mask & q;
+        q = f;
       }
-      pulse = (acc >> 12) >= pw ? 0xFFF : 0;
-      dst[j] = out;
+      p = (a >> 12) >= pw ? 0xFFF : 0;
+      dst[j] = o;
     }
-    if (!PREV) osc3 = out;
-    rise = ~before & acc;
+    const u32 before = (a - freq) & 0xFFFFFF;
+    rise = ~before & a;
+    acc = a, out = o, pulse = p, prev = q;
+    osc3 = PREV ? s3 : o;
   };
   while (i < len) {
     u32 m = len - i;
     const u32 t = cycles_to_rise(acc, freq);
     if (t < m) m = t;
+    if (np == 2) m = 1;
     // At level 0 the envelope only wraps its rate counter at the period, so
     // that runs in closed form; elsewhere runs go up to the next event.
     const u32 c = rc + (run - quiet);  // the counter now, while rc <= period
@@ -517,6 +527,16 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
         rc = u16(at + 1);
         quiet = run = period - rc;
       }
+    } else if (!r.attack && !r.exp_steps && !r.hold_zero && rc <= period &&
+               (r.rate_reset || c >= 1) &&
+               (r.exp_pipeline ? r.exp_counter == r.exp_period
+                               : r.exp_counter < r.exp_period) &&
+               m >= u32(r.exp_period) * (u32(period) + 1)) {
+      // A level held at sustain: the rate counter turns every period + 1
+      // cycles and the exponential counter every exp_period turns, so whole
+      // rounds of both leave the envelope exactly as it was.
+      const u32 round = u32(r.exp_period) * (u32(period) + 1);
+      m = m / round * round;
     } else if (quiet) {
       if (quiet < m) m = quiet;
       quiet -= m;
@@ -551,9 +571,18 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
       if (!(r.exp_pipeline | r.rate_reset)) quiet = run = rate_steps_to_match(rc, period);
       m = 1;
     }
+    // Rises of bit 19 are at least 16 cycles apart: the shift they start
+    // falls in the first cycle of a run.
+    if (np == 2) {
+      np = 1;
+    } else if (np == 1) {
+      np = 0;
+      lfsr = lfsr_shift(lfsr);
+      noise = noise_from_lfsr(lfsr);
+    }
     oscillate(m);
     i += m;
-    if (rise & 0x80000) break;
+    if (rise & 0x80000) np = 2;
   }
   if (run) rc = rate_advance(rc, run - quiet);
   r.rc = rc;
@@ -564,6 +593,9 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   r.prev = prev;
   r.out = out;
   r.osc3 = osc3;
+  r.noise = noise;
+  r.lfsr = lfsr;
+  r.noise_pipeline = np;
   return i;
 }
 
@@ -594,12 +626,13 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
   u32 k = 0;
   while (k < n) {
     const bool idle = p->waveform == 0 && p->float_timer == 0;
-    if (((fl & WAVE_FAST) || idle) && !p->test && !p->noise_pipeline &&
+    if (((fl & WAVE_FAST) || idle) && !p->test &&
         p->rate_counter <= 0x7FFF && p->rate_period != 0 &&
         !(p->state_pipeline | p->env_pipeline)) {
       const u8 ds = p->env_state == SID_ENV_DECAY_SUSTAIN;
       Stretch r{&WAVE_TABLE[0][0][0] + (p->wave_base & 0xF000),
                 p->acc, p->freq, src_acc, src_step, p->msb_rising ? 0x800000u : 0u,
+                p->lfsr, p->noise_pipeline,
                 p->pw, p->pulse_out, p->noise_out, p->prev_table, p->wave_out, p->osc3_out,
                 p->rate_counter, p->rate_period,
                 p->rate_reset, p->exp_counter, p->exp_period, p->exp_pipeline,
@@ -614,7 +647,9 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
         src_acc = r.src_acc;
         p->acc = r.acc;
         p->msb_rising = u8((r.rise >> 23) & 1);
-        if (r.rise & 0x80000) p->noise_pipeline = 2;
+        p->noise_pipeline = r.noise_pipeline;
+        p->lfsr = r.lfsr;
+        p->noise_out = r.noise;
         p->rate_counter = r.rc;
         p->rate_reset = r.rate_reset;
         p->exp_counter = r.exp_counter;
