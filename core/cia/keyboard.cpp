@@ -97,7 +97,10 @@ void machine_set_joystick(Machine* m, int port, int bits) {
   if (port == 1) vic_lightpen_input(m, (cia1_port_b_value(m) & 0x10) == 0);
 }
 
-void machine_set_restore(Machine* m, int down) { m->restore_key = down != 0; }
+void machine_set_restore(Machine* m, int down) {
+  machine_quiet_end(m);  // the NMI line is looked at again from the next cycle
+  m->restore_key = down != 0;
+}
 
 void keyq_press(Machine* m, int code, int pos, int shift_mode) {
   if (!keyq_accepts(m, code)) return;

@@ -128,6 +128,7 @@ bool machine_sound_active(const Machine* m) {
 bool machine_pot_read_seen(const Machine* m) { return m->pot_read_seen != 0; }
 
 void machine_cycle_busy(Machine* m) {
+  m->quiet_cycles = 0;
   machine_quiet_settle(m);
   cia_cycle(&m->cia1);
   cia_cycle(&m->cia2);
@@ -142,14 +143,17 @@ void machine_cycle_busy(Machine* m) {
     cia_tod_tick(&m->cia1);
     cia_tod_tick(&m->cia2);
   }
+  const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
+  if (nmi != m->cpu.nmi_line) cpu_set_nmi(&m->cpu, nmi, m->cycle);
   if (m->quiet_off || tape_moving(m) || m->cart.present || drive1541_active(m) ||
       drive1581_active(m))
     return;
-  // The mains tick falls in the cycle that brings tod_divider to tod_period.
+  // The mains tick falls in the cycle that brings tod_divider to tod_period
+  // (less than 2^31 cycles away).
   u32 n = m->tod_period - 1 > m->tod_divider ? m->tod_period - 1 - m->tod_divider : 0;
   if (m->cia1.steady_ticks < n) n = m->cia1.steady_ticks;
   if (m->cia2.steady_ticks < n) n = m->cia2.steady_ticks;
-  m->quiet_cycles = m->quiet_len = n;
+  m->quiet_cycles = m->quiet_len = static_cast<i32>(n);
 }
 
 namespace {

@@ -54,11 +54,12 @@ struct Machine {
   u32 tod_period;
   // Quiet stretch: cycles in which neither CIA leaves its steady stretch, no
   // mains tick falls and no datasette, cartridge or drive runs, so the cycle
-  // step only counts. quiet_cycles are still to come; both CIAs' steady_ticks
-  // are behind by (quiet_len - quiet_cycles) until machine_quiet_settle.
+  // step only counts. quiet_cycles are still to come (counted down past zero
+  // by the cycle that ends the stretch); both CIAs' steady_ticks are behind
+  // by (quiet_len - quiet_cycles) until machine_quiet_settle.
   // quiet_off (a switch for comparisons) makes every cycle step in full.
-  u32 quiet_cycles;
-  u32 quiet_len;
+  i32 quiet_cycles;
+  i32 quiet_len;
   u8 quiet_off;
   u64 kernal_idle_cycle;
   u8 key_matrix[8];
@@ -117,7 +118,7 @@ inline bool drive1581_active(const Machine* m) { return m->drive1581.active != 0
 // on. Anything that looks at CIA 1 or CIA 2 inside the machine does this
 // first (the register accesses do it themselves).
 inline void machine_quiet_settle(Machine* m) {
-  const u32 e = m->quiet_len - m->quiet_cycles;
+  const u32 e = static_cast<u32>(m->quiet_len - m->quiet_cycles);
   m->cia1.steady_ticks -= e;
   m->cia2.steady_ticks -= e;
   m->quiet_len = m->quiet_cycles;
@@ -131,16 +132,19 @@ inline void machine_quiet_end(Machine* m) {
 }
 
 // The cycle step past the VIC-II when no quiet stretch runs: both CIAs, the
-// SID, datasette, cartridge, cycle counter, drive and TOD tick, in this
-// order; then the next quiet stretch, if one can start.
+// SID, datasette, cartridge, cycle counter, drive, TOD tick and NMI line, in
+// this order; then the next quiet stretch, if one can start.
 [[gnu::cold]] void machine_cycle_busy(Machine* m);
 
 // One machine cycle: every chip steps once, then the interrupt lines are
-// handed to the CPU stamped with the new cycle count.
+// handed to the CPU stamped with the new cycle count. In a quiet stretch the
+// NMI sources (CIA 2, RESTORE, the cartridge) hold still; RESTORE is set
+// between frames or through machine_set_restore, which end the stretch.
 inline void machine_cycle(Machine* m) {
   vic_cycle(m);
-  if (m->quiet_cycles != 0) {
-    --m->quiet_cycles;
+  // Counted down below zero, the stretch is over (the busy step plans the
+  // next one, starting from 0).
+  if (--m->quiet_cycles >= 0) [[likely]] {
     sid_clock(&m->sid);
     ++m->cycle;
     ++m->tod_divider;
@@ -152,8 +156,6 @@ inline void machine_cycle(Machine* m) {
   // cycle, nothing more.)
   const u8 irq = m->vic.irq_out | m->cia1.irq | m->reu.irq;
   if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
-  const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
-  if (nmi != m->cpu.nmi_line) [[unlikely]] cpu_set_nmi(&m->cpu, nmi, m->cycle);
 }
 
 // The C64 CPU's bus: each call is one cycle, stalled while the VIC-II (or a

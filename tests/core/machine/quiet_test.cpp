@@ -46,7 +46,7 @@ const std::vector<u8> NMI_HANDLER = {0x48, 0xAD, 0x0D, 0xDD, 0xEE, 0xF0, 0xC1, 0
 // lag inside a quiet stretch.
 Cia6526 cia_now(const Machine& m, const Cia6526& c) {
   Cia6526 x = c;
-  x.steady_ticks -= m.quiet_len - m.quiet_cycles;
+  x.steady_ticks -= static_cast<u32>(m.quiet_len - m.quiet_cycles);
   cia_sync(&x);
   return x;
 }
@@ -77,7 +77,7 @@ TEST(MachineQuiet, StretchesChangeNothing) {
     }
   }
   EXPECT_EQ(std::memcmp(a->ram, b->ram, sizeof a->ram), 0);
-  EXPECT_EQ(b->quiet_cycles, 0u);
+  EXPECT_EQ(b->quiet_cycles, 0);
   EXPECT_GT(a->ram[0xC1F0], 10) << "CIA 2 NMIs came";
   EXPECT_TRUE(a->cia1.icr_mask & 0x04);
   EXPECT_GE(a->cia1.tod[0], 3) << "the clock passed the alarm";
