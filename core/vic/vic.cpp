@@ -174,7 +174,7 @@ static void lightpen_latch(Machine* m, int x) {
 }
 
 // Phase-1 sprite fetches: p-access and the middle s-access.
-static void sprite_phase1(Machine* m, VicII& v, int c) {
+static inline void sprite_phase1(Machine* m, VicII& v, int c) {
   const int p = SPRITE_PACCESS[v.model][c];
   if (p >= 0) {
     v.sprite_ptr[p] = vic_fetch(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p));
@@ -408,6 +408,20 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
   }
 }
 
+// BA and AEC outside a bad line: the sprite DMA cycles alone; BA counts
+// down the CPU's last three cycles before the chip takes the bus.
+static inline void sprite_bus(VicII& v, int c) {
+  if (v.dma_on) {
+    v.ba_low = (v.dma_on & SPRITE_BA[v.model][c]) ? 1 : 0;
+    v.aec_low = (v.dma_on & SPRITE_AEC[v.model][c]) ? 1 : 0;
+    if (!v.ba_low) v.ba_countdown = 4;
+    else if (v.ba_countdown) v.ba_countdown--;
+  } else {
+    v.ba_low = v.aec_low = 0;
+    v.ba_countdown = 4;
+  }
+}
+
 [[gnu::noinline]] static void quiet_cycle(Machine* m, int c, int c_prev, u16 f) {
   VicII& v = m->vic;
   if (f & VCF_GFX) {
@@ -458,12 +472,34 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
 
 [[gnu::noinline]] static void full_cycle(Machine* m, int c, int c_prev, u16 f);
 
+static inline bool sprites_idle_in_group(const VicII& v, int c_prev, u8 shown) {
+  return !v.shifting && !(shown & v.x_group[VIC_XPOS[v.model][c_prev] >> 3]);
+}
+
+// Quiet but for sprites (state 2): the border is on through the group and
+// the sequencer empty, so while no sprite shifts or starts in the group the
+// pixels are border colour; the sprite fetches, MC and BA/AEC run as in the
+// full cycle.
+[[gnu::noinline]] static void border_sprites_cycle(Machine* m, int c, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  u8 shown = v.display_latch;
+  if (c_prev == VIC_MODEL_TABLE[v.model].display_check) shown |= v.display_on;
+  if (!sprites_idle_in_group(v, c_prev, shown)) {
+    full_cycle(m, c, c_prev, f);
+    return;
+  }
+  phase1_access(m, v, c, f);
+  quiet_pixels(m, v, c_prev, f);
+  if (c_prev == VIC_MODEL_TABLE[v.model].display_check) v.display_latch = v.display_on;
+  sprite_bus(v, c);
+  phase2_sprites(m, v, c, f);
+}
+
 // Sprites leave a window cycle to the steady path when none is shifting,
 // none shown starts in this group of eight pixels and none holds BA.
 [[gnu::noinline]] static void window_sprites_cycle(Machine* m, int c, int c_prev, u16 f) {
   const VicII& v = m->vic;
-  if (!v.shifting && !(v.display_latch & v.x_group[VIC_XPOS[v.model][c_prev] >> 3]) &&
-      !(v.dma_on & SPRITE_BA[v.model][c]))
+  if (sprites_idle_in_group(v, c_prev, v.display_latch) && !(v.dma_on & SPRITE_BA[v.model][c]))
     window_cycle(m, f);
   else
     full_cycle(m, c, c_prev, f);
@@ -477,7 +513,10 @@ void vic_cycle(Machine* m) {
   v.cycle = c;
   const u16 f = VIC_CYCLE_FLAGS[v.model][c];
   if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
-    quiet_cycle(m, c, c_prev, f);
+    if (v.quiet == 1)
+      quiet_cycle(m, c, c_prev, f);
+    else
+      border_sprites_cycle(m, c, c_prev, f);
   } else if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
     if (v.window_steady == 1)
       window_cycle(m, f);
@@ -512,7 +551,7 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
 
   // 3. Pixels. A quiet chip still in full border after this cycle's compare
   // paints border colour only, as in the quiet cycles.
-  const bool quiet_paint = v.quiet && v.border_out && v.main_border && (!(f & VCF_GFX) || v.vborder_gate);
+  const bool quiet_paint = v.quiet == 1 && v.border_out && v.main_border && (!(f & VCF_GFX) || v.vborder_gate);
   if (quiet_paint)
     quiet_pixels(m, v, c_prev, f);
   else
@@ -561,14 +600,8 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
     v.aec_low = ((f & VCF_CACCESS) || aec_sprites) ? 1 : 0;
     if (v.ba_countdown) v.ba_countdown--;
     if (f & VCF_CACCESS) c_access(m, v);
-  } else if (v.dma_on) {
-    v.ba_low = (v.dma_on & SPRITE_BA[v.model][c]) ? 1 : 0;
-    v.aec_low = (v.dma_on & SPRITE_AEC[v.model][c]) ? 1 : 0;
-    if (!v.ba_low) v.ba_countdown = 4;
-    else if (v.ba_countdown) v.ba_countdown--;
   } else {
-    v.ba_low = v.aec_low = 0;
-    v.ba_countdown = 4;
+    sprite_bus(v, c);
   }
 
   // 9. Phase-2 sprite accesses.
@@ -588,8 +621,12 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
   const bool pending = v.colour_write_reg || v.colour_apply_reg || v.irq_pending || v.x_dirty || v.line_dirty ||
                        v.lp_pending || v.coll_read || v.coll_read_prev || v.prev_d011 != v.regs[0x11];
   const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !pending;
-  v.quiet = settled && v.border_out && v.main_border && !v.bad_line && !v.bl_cond && !v.ba_low && !v.aec_low &&
-            v.ba_countdown == 4 && (quiet_paint || vic_picture_quiet(v));
+  // 1: no sprite at all; 2: sprite DMA or display on, looked at per cycle.
+  const bool border_still = !pending && v.border_out && v.main_border && !v.bad_line && !v.bl_cond;
+  if (!border_still || !(quiet_paint || vic_picture_quiet(v)))
+    v.quiet = 0;
+  else
+    v.quiet = settled && !v.ba_low && !v.aec_low && v.ba_countdown == 4 ? 1 : 2;
   // Sprite DMA, display and shifting change in full cycles only: 1 when
   // there are none, 2 when each cycle must look at them.
   const bool window = !pending && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
