@@ -619,10 +619,13 @@ constexpr StretchFn STRETCH[16] = {
 // accumulator then simply advances by its frequency. Quiet stretches run with the state in registers; every other
 // cycle takes the general steps. Records each cycle's waveform output and
 // envelope level for the analogue side.
-void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* wave_out,
+// Returns whether the voice held one output value and level throughout.
+bool voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* wave_out,
                  u8* env_out) {
   const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
   const u8 fl = p->wave_flags;
+  // Only stretches without waveform, back to back, keep the output as it is.
+  bool steady = true;
   u32 k = 0;
   while (k < n) {
     const bool idle = p->waveform == 0 && p->float_timer == 0;
@@ -643,6 +646,7 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
                                                                           env_out + k)
                             : STRETCH[(fl >> 1) & 15](r, n - k, wave_out + k, env_out + k);
       if (done) {
+        steady = steady && idle;
         k += done;
         src_acc = r.src_acc;
         p->acc = r.acc;
@@ -669,7 +673,9 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
     wave_out[k] = p->wave_out;
     env_out[k] = p->env_counter;
     k++;
+    steady = false;
   }
+  return steady;
 }
 
 // The voices may run one after the other unless one resets another's
@@ -696,12 +702,14 @@ void run_batch(Sid* sid, u32 n) {
     acc0[i] = sid->voice[i].acc;
     step[i] = sid->voice[i].test ? 0 : sid->voice[i].freq;
   }
+  u8 steady = 0;
   for (int i = 0; i < 3; i++) {
     const int src = i == 0 ? 2 : i - 1;
-    voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], wave_out[i], env_out[i]);
+    if (voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], wave_out[i], env_out[i]))
+      steady |= u8(1 << i);
   }
   sid_output_run(sid, n, wave_out[0], wave_out[1], wave_out[2], env_out[0], env_out[1],
-                 env_out[2]);
+                 env_out[2], steady);
   bus_decay(sid, n);
 }
 

@@ -125,7 +125,7 @@ inline bool voice_constant(const u16* w, const u8* e, u32 n) {
 }  // namespace
 
 void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2, const u8* e0,
-                    const u8* e1, const u8* e2) {
+                    const u8* e1, const u8* e2, u8 steady) {
   if (n == 0) return;
   const int model = sid->model & 1;
   const u8 route = sid->res_filt;
@@ -224,7 +224,8 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     return z;
   };
   load();
-  if (!(voice_constant(w0, e0, n) && voice_constant(w1, e1, n) && voice_constant(w2, e2, n))) {
+  if (!(((steady & 1) || voice_constant(w0, e0, n)) && ((steady & 2) || voice_constant(w1, e1, n)) &&
+        ((steady & 4) || voice_constant(w2, e2, n)))) {
     for (u32 k = 0; k < n;) {
       const u32 m = to_sample(n - k);
       segment(k, m);
@@ -267,11 +268,24 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
         for (u32 j = 0; j < m; j++) sum += add;
       k += m;
     }
-    if (phase >= step) {
-      snap(before);
-      emit_if_due();
-      if (!same(before)) fixed = 0;
+    if (phase < step) continue;
+    // A silent chain with every state at +0 and the DC blocker settled only
+    // writes zero samples; emitting leaves it as it is.
+    if (fixed && !adds && !(raw(lp) | raw(bp) | raw(hp) | raw(ext) | raw(s1a) | raw(s2a) |
+                            raw(s1b) | raw(s2b) | raw(sum) | raw(sid->dc_state)) &&
+        chain_idle && count) {
+      AudioRing& ring = sid->ring;
+      phase -= step;
+      count = 0;
+      ring.samples[ring.ring_write & (AUDIO_RING_SIZE - 1)] = 0;
+      ring.ring_write++;
+      if (ring.ring_write - ring.ring_read > u32(AUDIO_RING_SIZE))
+        ring.ring_read = ring.ring_write - AUDIO_RING_SIZE;
+      continue;
     }
+    snap(before);
+    emit_if_due();
+    if (!same(before)) fixed = 0;
   }
   store();
 }

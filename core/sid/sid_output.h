@@ -15,6 +15,7 @@ void sid_output_write(Sid* sid, u8 reg, u8 value);
 void sid_output_emit(Sid* sid);
 
 // n cycles of the analogue side: per cycle the three voices' waveform
-// outputs (w0-w2) and envelope levels (e0-e2).
+// outputs (w0-w2) and envelope levels (e0-e2). Bit v of `steady` tells that
+// voice v is known to hold one value throughout.
 void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2, const u8* e0,
-                    const u8* e1, const u8* e2);
+                    const u8* e1, const u8* e2, u8 steady = 0);
