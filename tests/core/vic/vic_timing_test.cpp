@@ -286,6 +286,13 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
       {"narrow window, mc", {{0x11, 0x13}, {0x16, 0xD0}, {0x18, 0x18}}},
       {"mc bitmap", {{0x11, 0x3B}, {0x16, 0xDD}, {0x18, 0x18}}},
       {"ecm text", {{0x11, 0x5C}, {0x16, 0xC8}, {0x18, 0x16}}},
+      // Eight sprites, some in the side and lower borders, multicolour and
+      // expanded: border and window cycles between them take the shortcuts.
+      {"eight sprites",
+       {{0x11, 0x1B}, {0x15, 0xFF}, {0x1C, 0x55}, {0x1D, 0x0F}, {0x17, 0xF0}, {0x00, 10}, {0x01, 40},
+        {0x02, 60}, {0x03, 70}, {0x04, 120}, {0x05, 100}, {0x06, 200}, {0x07, 130}, {0x08, 250},
+        {0x09, 160}, {0x0A, 30}, {0x0B, 190}, {0x0C, 90}, {0x0D, 235}, {0x0E, 180}, {0x0F, 255},
+        {0x10, 0x20}}},
   };
   const ModelCase runs[] = {{MODEL_PAL, 0}, {MODEL_PAL, 1}, {MODEL_NTSC, 0}, {MODEL_NTSC_OLD, 1}};
   for (const ModelCase& run : runs) {
