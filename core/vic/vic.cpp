@@ -425,7 +425,12 @@ static inline void sprite_bus(VicII& v, int c) {
 [[gnu::noinline]] static void quiet_cycle(Machine* m, int c, int c_prev, u16 f) {
   VicII& v = m->vic;
   if (f & VCF_GFX) {
-    gfx_access(m, v);
+    // $11 is settled here; the idle fetch of the vertical border is the
+    // common case.
+    if (v.idle)
+      v.g_data = vic_fetch(m, (v.regs[0x11] & 0x40) ? 0x39FF : 0x3FFF);
+    else
+      gfx_access(m, v);
   } else if (f & VCF_PACCESS) {
     const int p = SPRITE_PACCESS[v.model][c];
     v.sprite_ptr[p] = vic_fetch(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p));
