@@ -119,6 +119,8 @@ inline bool all_equal(const T* a, u32 n) {
 
 // Whether a voice fed the same waveform value and envelope level throughout.
 inline bool voice_constant(const u16* w, const u8* e, u32 n) {
+  // A sounding voice mostly differs already at the end.
+  if (w[n - 1] != w[0] || e[n - 1] != e[0]) return false;
   return all_equal(w, n) && all_equal(e, n);
 }
 
@@ -164,72 +166,61 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     load();
     return true;
   };
-  // m cycles from cycle k, none of them completing a sample before the last:
-  // the voices and the filter first, then the output chain, as two loops so
-  // that each keeps its recurrences in registers. Returns the last cycle's
-  // band-limited output, 0 if the chain rested.
-  float fd[SID_BATCH];
-  auto segment = [&](u32 k, u32 m) -> double {
-    for (u32 j = 0; j < m; j++) {
-      const float out0 = wave[w0[k + j] & 0xFFF] * env[e0[k + j]];
-      const float out1 = wave[w1[k + j] & 0xFFF] * env[e1[k + j]];
-      const float out2 = wave[w2[k + j] & 0xFFF] * env[e2[k + j]];
-      float filter_in = 0.0f, direct = 0.0f;
-      if (route & 1)
-        filter_in += out0;
-      else
-        direct += out0;
-      if (route & 2)
-        filter_in += out1;
-      else
-        direct += out1;
-      // Voice 3 off cuts only its direct path.
-      if (route & 4)
-        filter_in += out2;
-      else if (!(mode & 0x80))
-        direct += out2;
-      float filtered = 0.0f;
-      // With nothing routed in and the integrators at rest the filter stays at 0.
-      if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
-        lp += fw0 * bp;
-        hp = filter_in - lp - q_inv * bp;
-        bp += fw0 * hp;
-        if (mode & 0x10) filtered += lp;
-        if (mode & 0x20) filtered += bp;
-        if (mode & 0x40) filtered += hp;
-      }
-      fd[j] = filtered + direct;
+  // One machine cycle from cycle k of the voices. Returns the band-limited
+  // output it added to the box sum, 0 if the chain rested.
+  auto cycle = [&](u32 k) -> double {
+    const float out0 = wave[w0[k] & 0xFFF] * env[e0[k]];
+    const float out1 = wave[w1[k] & 0xFFF] * env[e1[k]];
+    const float out2 = wave[w2[k] & 0xFFF] * env[e2[k]];
+    float filter_in = 0.0f, direct = 0.0f;
+    if (route & 1)
+      filter_in += out0;
+    else
+      direct += out0;
+    if (route & 2)
+      filter_in += out1;
+    else
+      direct += out1;
+    // Voice 3 off cuts only its direct path.
+    if (route & 4)
+      filter_in += out2;
+    else if (!(mode & 0x80))
+      direct += out2;
+    float filtered = 0.0f;
+    // With nothing routed in and the integrators at rest the filter stays at 0.
+    if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
+      lp += fw0 * bp;
+      hp = filter_in - lp - q_inv * bp;
+      bp += fw0 * hp;
+      if (mode & 0x10) filtered += lp;
+      if (mode & 0x20) filtered += bp;
+      if (mode & 0x40) filtered += hp;
     }
-    count += m;
-    phase += u64(m) << 16;
+    count++;
+    phase += 0x10000;
     // At volume 0 with the output chain at rest every stage below stays at 0.
     if (!(mode & 15) && chain_idle) return 0.0;
     chain_idle = 0;
-    double z = 0.0;
-    for (u32 j = 0; j < m; j++) {
-      const float mix = (fd[j] + dc) * gain;
-      ext += ext_coef * (mix - ext);
-      // Two identical second-order low-pass sections at the cycle rate.
-      const double x = ext;
-      const double bx = b0 * x;
-      const double y = s1a + bx;
-      s1a = 2.0 * bx - a1 * y + s2a;
-      s2a = bx - a2 * y;
-      const double by = b0 * y;
-      z = s1b + by;
-      s1b = 2.0 * by - a1 * z + s2b;
-      s2b = by - a2 * z;
-      sum += z;
-    }
+    const float mix = (filtered + direct + dc) * gain;
+    ext += ext_coef * (mix - ext);
+    // Two identical second-order low-pass sections at the cycle rate.
+    const double x = ext;
+    const double bx = b0 * x;
+    const double y = s1a + bx;
+    s1a = 2.0 * bx - a1 * y + s2a;
+    s2a = bx - a2 * y;
+    const double by = b0 * y;
+    const double z = s1b + by;
+    s1b = 2.0 * by - a1 * z + s2b;
+    s2b = by - a2 * z;
+    sum += z;
     return z;
   };
   load();
   if (!(((steady & 1) || voice_constant(w0, e0, n)) && ((steady & 2) || voice_constant(w1, e1, n)) &&
         ((steady & 4) || voice_constant(w2, e2, n)))) {
-    for (u32 k = 0; k < n;) {
-      const u32 m = to_sample(n - k);
-      segment(k, m);
-      k += m;
+    for (u32 k = 0; k < n; k++) {
+      cycle(k);
       emit_if_due();
     }
     store();
@@ -257,7 +248,7 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     if (!fixed) {
       snap(before);
       adds = (mode & 15) || !chain_idle;
-      add = segment(k, 1);
+      add = cycle(k);
       k++;
       fixed = same(before);
     } else {
