@@ -39,6 +39,10 @@ struct Machine {
   u8 port_data;
   u8 port_pins;
   u8 pla_config;
+  // Follows pla_config (pla_update): for each 4K block the CPU reads plainly
+  // from RAM or a ROM, the offset within this record that the address is
+  // added to; 0 where a read needs decoding (port, I/O, cartridge, open bus).
+  u32 read_offset[16];
   // The CPU access of the current cycle, for the VIC-II's view of the bus.
   u16 bus_addr;
   u8 bus_is_write;

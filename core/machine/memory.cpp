@@ -1,6 +1,9 @@
 // I/O dispatch, processor port writes and the bus operations for DMA.
 #include "core/machine/memory.h"
 
+#include <cstddef>
+#include <initializer_list>
+
 namespace {
 
 // POTX/POTY carry the second and third joystick buttons. CIA 1 port A bits 6
@@ -29,6 +32,26 @@ u8 expansion_read(Machine* m, u16 addr) {
 }
 
 }  // namespace
+
+u8 mem_read_decode(Machine* m, u16 addr) { return mem_read_switch(m, addr); }
+
+void pla_map_update(Machine* m) {
+  const u8 c = m->pla_config;
+  const u32 ram = offsetof(Machine, ram);
+  u32* t = m->read_offset;
+  const bool ultimax = pla_ultimax(c);
+  t[0] = ram;
+  for (int b : {1, 2, 3, 4, 5, 6, 7, 0xC}) t[b] = ultimax ? 0 : ram;
+  t[8] = t[9] = pla_roml_visible(c) ? 0 : ram;
+  u32 a = ram;
+  if (ultimax || ((c & PLA_CART_MASK) == PLA_MODE_16K && (c & PLA_HIRAM))) a = 0;
+  else if ((c & PLA_CART_MASK) != PLA_MODE_16K && (c & 3) == 3) a = offsetof(Machine, basic_rom) - 0xA000;
+  t[0xA] = t[0xB] = a;
+  const u8 view = io_view(c);
+  t[0xD] = view == IO_VIEW_IO ? 0 : view == IO_VIEW_CHAR ? offsetof(Machine, char_rom) - 0xD000 : ram;
+  const u32 e = ultimax ? 0 : (c & PLA_HIRAM) ? offsetof(Machine, kernal_rom) - 0xE000 : ram;
+  t[0xE] = t[0xF] = e;
+}
 
 u8 io_read(Machine* m, u16 addr) {
   switch ((addr >> 8) & 0x0F) {

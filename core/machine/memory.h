@@ -36,12 +36,16 @@ constexpr bool pla_roml_visible(u8 c) {
   return pla_ultimax(c) || ((c & PLA_EXROM_LOW) && (c & 3) == 3);
 }
 
+// The plain-read offsets of each 4K block for the current pla_config.
+void pla_map_update(Machine* m);
+
 // Recomputes pla_config from the port and the cartridge's GAME/EXROM lines.
 inline void pla_update(Machine* m) {
   u8 c = (m->port_data | u8(~m->port_ddr)) & 7;
   if (m->cart.exrom_low) c |= PLA_EXROM_LOW;
   if (m->cart.game_low) c |= PLA_GAME_LOW;
   m->pla_config = c;
+  pla_map_update(m);
 }
 
 // $0001 as read: outputs give the data register, inputs the lines: bits 0-2
@@ -61,7 +65,18 @@ inline u8 open_bus(const Machine* m) { return m->vic.last_bus; }
 
 inline u8 cart_or_open(const Machine* m, int v) { return v < 0 ? open_bus(m) : u8(v); }
 
+// mem_read for the reads that need decoding.
+u8 mem_read_decode(Machine* m, u16 addr);
+
+// RAM and ROM reads come straight from the block's offset; the rest is
+// decoded by the top four address bits and pla_config.
 inline u8 mem_read(Machine* m, u16 addr) {
+  const u32 off = m->read_offset[addr >> 12];
+  if (off != 0 && addr >= 2) [[likely]] return reinterpret_cast<const u8*>(m)[off + addr];
+  return mem_read_decode(m, addr);
+}
+
+inline u8 mem_read_switch(Machine* m, u16 addr) {
   const u8 c = m->pla_config;
   switch (addr >> 12) {
     case 0x0:

@@ -229,3 +229,44 @@ TEST_F(MapFixture, DebugCartridgeCatchesWritesToTheLastSidMirror) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain-read offsets kept with pla_config must read what the full decode
+// reads, for every combination of the five PLA lines and at every offset
+// within a block (the memories hold position-dependent patterns, so a block
+// mapped to the wrong memory or place shows).
+TEST(MemoryReadMap, PlainReadsMatchTheFullDecode) {
+  auto m = std::make_unique<Machine>();
+  machine_init(m.get(), 44100);
+  std::vector<u8> basic(8192), kernal(8192), chargen(4096);
+  for (size_t i = 0; i < 8192; i++) {
+    basic[i] = u8(i * 3 + 1);
+    kernal[i] = u8(i * 5 + 2);
+  }
+  for (size_t i = 0; i < 4096; i++) chargen[i] = u8(i * 11 + 3);
+  ASSERT_EQ(machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data()), 0);
+  for (u32 a = 0; a < 65536; a++) m->ram[a] = u8(a ^ (a >> 8) ^ 0x5A);
+  int plain_blocks = 0;
+  for (u8 lines = 0; lines < 32; lines++) {
+    m->port_ddr = 0x07;
+    m->port_data = lines & 7;
+    m->cart.exrom_low = (lines >> 3) & 1;
+    m->cart.game_low = (lines >> 4) & 1;
+    pla_update(m.get());
+    ASSERT_EQ(m->pla_config, lines);
+    for (int block = 0; block < 16; block++) {
+      if (m->read_offset[block] == 0) continue;
+      ++plain_blocks;
+      for (u32 a = block * 0x1000u + (block == 0 ? 2 : 0); a < (block + 1) * 0x1000u; a++) {
+        ASSERT_EQ(mem_read(m.get(), u16(a)), mem_read_switch(m.get(), u16(a)))
+            << "lines " << int(lines) << " address " << a;
+      }
+    }
+  }
+  // RAM, BASIC, KERNAL and the character ROM are all read the plain way
+  // somewhere: every configuration but Ultimax has plain blocks.
+  EXPECT_GT(plain_blocks, 24 * 8);
+}
+
+}  // namespace
