@@ -166,6 +166,7 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     load();
     return true;
   };
+  bool filter_rest = false;
   // One machine cycle from cycle k of the voices. Returns the band-limited
   // output it added to the box sum, 0 if the chain rested.
   auto cycle = [&](u32 k) -> double {
@@ -187,8 +188,9 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     else if (!(mode & 0x80))
       direct += out2;
     float filtered = 0.0f;
-    // With nothing routed in and the integrators at rest the filter stays at 0.
-    if ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f) {
+    // With nothing routed in and the integrators at rest the filter stays at 0
+    // (emitted samples only ever flush its states to 0).
+    if (!filter_rest && ((route & 7) || lp != 0.0f || bp != 0.0f || hp != 0.0f)) {
       lp += fw0 * bp;
       hp = filter_in - lp - q_inv * bp;
       bp += fw0 * hp;
@@ -217,6 +219,7 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     return z;
   };
   load();
+  filter_rest = !(route & 7) && lp == 0.0f && bp == 0.0f && hp == 0.0f;
   if (!(((steady & 1) || voice_constant(w0, e0, n)) && ((steady & 2) || voice_constant(w1, e1, n)) &&
         ((steady & 4) || voice_constant(w2, e2, n)))) {
     for (u32 k = 0; k < n; k++) {
