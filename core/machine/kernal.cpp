@@ -3,15 +3,12 @@
 #include "core/machine/memory.h"
 
 int kernal_trap(Machine* m) {
-  // Most fetches are from none of the addresses below: that is settled first.
-  const u16 pc = m->cpu.pc;
-  const bool waiting = u16(pc - KERNAL_WAIT_FIRST) <= KERNAL_WAIT_LAST - KERNAL_WAIT_FIRST;
-  if (!waiting && pc != KERNAL_LOAD_DISPATCH && pc != KERNAL_SAVE_DISPATCH) return 0;
   // Only while the KERNAL ROM is what the CPU fetches from: RAM at $E000, or
   // a cartridge's ROMH in Ultimax mode, may hold anything at these addresses.
   const u8 c = m->pla_config;
   if (!(c & PLA_HIRAM) || pla_ultimax(c)) return 0;
-  if (waiting) {
+  const u16 pc = m->cpu.pc;
+  if (pc >= KERNAL_WAIT_FIRST && pc <= KERNAL_WAIT_LAST) {
     m->kernal_idle_cycle = m->cycle;
     return 0;
   }
