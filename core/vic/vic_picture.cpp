@@ -277,6 +277,84 @@ inline void latch_pixel4(VicII& v, bool check_cycle, int s2k) {
   if (s2k >= 0) v.sprite_sr[s2k] = v.dma_data[s2k];
 }
 
+// Pixel j with the sprites `a` showing a pixel, `pix` that of the lowest:
+// priority against the foreground and both collisions.
+inline void sprite_mix(VicII& v, int j, u8 a, u8 pix) {
+  const int k = __builtin_ctz(a);
+  const u8 code = pix == 1 ? 0x25 : pix == 2 ? static_cast<u8>(0x27 + k) : 0x26;
+  if (!v.fg[j]) {
+    v.codes[j] = code;
+  } else {
+    if (!(v.prio_latch & (1 << k))) v.codes[j] = code;
+    if (!v.coll_sb) v.irq_pending |= 2;
+    v.coll_sb |= a;
+  }
+  if (a & (a - 1)) {
+    if (!v.coll_ss) v.irq_pending |= 4;
+    v.coll_ss |= a;
+  }
+}
+
+// A group in which no sprite starts, the sprites fetched around this cycle
+// are not shifting, no collision register is cleared and the priority,
+// multicolour and expansion latches already hold $1B-$1D: then no shifting
+// sprite sees any event, so each runs its eight pixels on its own and only
+// the mix goes pixel by pixel.
+void sprites_run(VicII& v) {
+  u8 shown[8] = {};  // per pixel, the sprites with a pixel
+  u8 lowest[8] = {}; // per pixel, the pixel of the lowest of them
+  u8 xt_all = v.xexp_toggle, mt_all = v.mc_toggle;
+  for (u8 bits = v.shifting; bits; bits &= bits - 1) {
+    const int k = __builtin_ctz(bits);
+    const u8 bit = static_cast<u8>(1 << k);
+    u32 sr = v.sprite_sr[k];
+    u8 pix = v.sprite_pix[k];
+    if (!sr && !pix) {
+      v.shifting &= static_cast<u8>(~bit);
+      continue;
+    }
+    if (v.paused & bit) {
+      // A paused sprite holds its pixel through the group.
+      if (pix)
+        for (int j = 0; j < 8; j++) {
+          if (!shown[j]) lowest[j] = pix;
+          shown[j] |= bit;
+        }
+      continue;
+    }
+    u8 xt = (xt_all & bit) ? 1 : 0, mt = (mt_all & bit) ? 1 : 0;
+    const bool mc = v.mc_latch & bit, xexp = v.xexp_latch & bit;
+    for (int j = 0; j < 8; j++) {
+      if (!sr && !pix) {
+        v.shifting &= static_cast<u8>(~bit);
+        break;
+      }
+      if (xt) {
+        if (mc) {
+          if (mt) pix = static_cast<u8>((sr >> 22) & 3);
+          mt ^= 1;
+        } else {
+          pix = (sr & 0x800000) ? 2 : 0;
+        }
+        sr = (sr << 1) & 0xFFFFFF;
+      }
+      xt = xexp ? xt ^ 1 : 1;
+      if (pix) {
+        if (!shown[j]) lowest[j] = pix;
+        shown[j] |= bit;
+      }
+    }
+    v.sprite_sr[k] = sr;
+    v.sprite_pix[k] = pix;
+    xt_all = static_cast<u8>((xt_all & ~bit) | (xt ? bit : 0));
+    mt_all = static_cast<u8>((mt_all & ~bit) | (mt ? bit : 0));
+  }
+  v.xexp_toggle = xt_all;
+  v.mc_toggle = mt_all;
+  for (int j = 0; j < 8; j++)
+    if (shown[j]) sprite_mix(v, j, shown[j], lowest[j]);
+}
+
 void sprite_sequencer(VicII& v, int c_prev) {
   const int model = v.model;
   const u16 x0 = VIC_XPOS[model][c_prev];
@@ -289,7 +367,9 @@ void sprite_sequencer(VicII& v, int c_prev) {
   if (check_cycle) d |= v.display_on;
 
   const u8 near = d & v.x_group[x0 >> 3];
-  if (!v.shifting && !near) {
+  if (!near && (!v.shifting || (!(v.shifting & (pa | s2)) && !v.coll_read && v.prio_latch == v.regs[0x1B] &&
+                                v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D]))) {
+    if (v.shifting) sprites_run(v);
     v.shifting &= ~s2;
     latch_pixel4(v, check_cycle, s2k);
     latch_pixel6(v);
@@ -343,21 +423,7 @@ void sprite_sequencer(VicII& v, int c_prev) {
       }
       if (v.sprite_pix[k]) a |= bit;
     }
-    if (!a) continue;
-    const int k = __builtin_ctz(a);
-    const u8 pix = v.sprite_pix[k];
-    const u8 code = pix == 1 ? 0x25 : pix == 2 ? static_cast<u8>(0x27 + k) : 0x26;
-    if (!v.fg[j]) {
-      v.codes[j] = code;
-    } else {
-      if (!(v.prio_latch & (1 << k))) v.codes[j] = code;
-      if (!v.coll_sb) v.irq_pending |= 2;
-      v.coll_sb |= a;
-    }
-    if (a & (a - 1)) {
-      if (!v.coll_ss) v.irq_pending |= 4;
-      v.coll_ss |= a;
-    }
+    if (a) sprite_mix(v, j, a, v.sprite_pix[__builtin_ctz(a)]);
   }
 }
 
