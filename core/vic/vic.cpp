@@ -510,6 +510,16 @@ static inline bool sprites_idle_in_group(const VicII& v, int c_prev, u8 shown) {
     full_cycle(m, c, c_prev, f);
 }
 
+// Two slow cycles of the steady window have nothing to do with no sprite
+// about: the left compare at 18 when the 40-column window opened at 17, and
+// the first sprite DMA check (55 on the 6569) with every sprite off.
+static inline bool window_slow_idle(const VicII& v, int c, u16 f) {
+  if (v.window_steady != 1) return false;
+  const u16 slow = f & VCF_SLOW;
+  if (slow == VCF_HBORDER) return c == 18 && (v.regs[0x16] & 8);
+  return slow == VCF_DMACTL && c != 16 && c != 56 && c != VIC_MODEL_TABLE[v.model].display_check && !v.regs[0x15];
+}
+
 // Kept small so that the common cycles pay for no more than they use.
 void vic_cycle(Machine* m) {
   VicII& v = m->vic;
@@ -522,7 +532,7 @@ void vic_cycle(Machine* m) {
       quiet_cycle(m, c, c_prev, f);
     else
       border_sprites_cycle(m, c, c_prev, f);
-  } else if (v.window_steady && (f & VCF_GFX) && !(f & VCF_SLOW)) {
+  } else if (v.window_steady && (f & VCF_GFX) && (!(f & VCF_SLOW) || window_slow_idle(v, c, f))) {
     if (v.window_steady == 1)
       window_cycle(m, f);
     else
