@@ -464,7 +464,7 @@ static inline void sprite_bus(VicII& v, int c) {
     v.vmli++;
     v.vc = (v.vc + 1) & 0x3FF;
   }
-  vic_pixels_window(m);
+  vic_pixels_window(m, true);
   if (v.bad_line && (f & VCF_BA_BAD)) {
     v.ba_low = v.aec_low = 1;
     if (v.ba_countdown) v.ba_countdown--;
@@ -473,6 +473,17 @@ static inline void sprite_bus(VicII& v, int c) {
     v.ba_low = v.aec_low = 0;
     v.ba_countdown = 4;
   }
+}
+
+// Cycle 56 of the steady window with the 40-column border still open, no
+// sprite enabled and so no DMA check or expansion flip to make: an idle
+// fetch and the last pixels of the window while the pipeline drains.
+[[gnu::noinline]] static void window_drain_cycle(Machine* m) {
+  VicII& v = m->vic;
+  vic_fetch(m, 0x3FFF);
+  vic_pixels_window(m, false);
+  v.ba_low = v.aec_low = 0;
+  v.ba_countdown = 4;
 }
 
 [[gnu::noinline]] static void full_cycle(Machine* m, int c, int c_prev, u16 f);
@@ -537,6 +548,8 @@ void vic_cycle(Machine* m) {
       window_cycle(m, f);
     else
       window_sprites_cycle(m, c, c_prev, f);
+  } else if (c == 56 && v.window_steady == 1 && (v.regs[0x16] & 8) && !v.regs[0x15]) {
+    window_drain_cycle(m);
   } else {
     full_cycle(m, c, c_prev, f);
   }

@@ -142,9 +142,10 @@ u16 vic_gfx_address(Machine* m, u8 d011);
 // The eight pixels of the current cycle (graphics and sprite sequencers,
 // border overlay, output of the previous cycle's pixels).
 void vic_pixels(Machine* m, int c, int c_prev);
-// The same for a g-access cycle in the steady window: graphics sequencer,
-// pipeline and output only.
-void vic_pixels_window(Machine* m);
+// The same for a cycle in the steady window: graphics sequencer, pipeline
+// and output only. `take`: a g-access cycle's bytes enter the pipeline;
+// else (the cycle after the last g-access) it drains.
+void vic_pixels_window(Machine* m, bool take);
 // Whether the picture side of the chip is in the quiet state, and whether
 // its mode and sprite latches are settled for the steady window.
 bool vic_picture_quiet(const VicII& v);

@@ -232,16 +232,19 @@ inline void pipeline_take(VicII& v, u8 d016) {
   }
 }
 
+inline void pipeline_drain(VicII& v) {
+  v.c_stage2 = v.c_stage1;
+  v.col_stage2 = v.col_stage1;
+  v.g_stage2 = v.g_stage1;
+  v.g_stage1 = 0;
+  v.vmli2 = 0;
+}
+
 void pipeline_shift(VicII& v, int c_prev, u8 d016) {
-  if (c_prev >= 15 && c_prev <= 54 && !v.vborder_gate) {
+  if (c_prev >= 15 && c_prev <= 54 && !v.vborder_gate)
     pipeline_take(v, d016);
-  } else {
-    v.c_stage2 = v.c_stage1;
-    v.col_stage2 = v.col_stage1;
-    v.g_stage2 = v.g_stage1;
-    v.g_stage1 = 0;
-    v.vmli2 = 0;
-  }
+  else
+    pipeline_drain(v);
 }
 
 inline void clear_read_collision(VicII& v) {
@@ -504,7 +507,7 @@ bool vic_window_settled(const VicII& v) {
 // In the steady window the MCM samples and the mode latch already equal
 // $16 and $11, no colour write is pending, the border is open and every
 // cycle is a g-access one whose pixels reach the Framebuffer.
-void vic_pixels_window(Machine* m) {
+void vic_pixels_window(Machine* m, bool take) {
   VicII& v = m->vic;
   u64 codes;
   if (!v.gfx_sr && !v.g_stage2 && !v.mc_pair) {
@@ -528,7 +531,10 @@ void vic_pixels_window(Machine* m) {
     std::memcpy(&codes, v.codes, 8);
   }
 
-  pipeline_take(v, v.regs[0x16]);
+  if (take)
+    pipeline_take(v, v.regs[0x16]);
+  else
+    pipeline_drain(v);
 
   u64 oc;
   std::memcpy(&oc, v.out_codes, 8);
