@@ -298,36 +298,37 @@ inline void sprite_mix(VicII& v, int j, u8 a, u8 pix) {
   }
 }
 
-// A group in which no sprite starts, the sprites fetched around this cycle
-// are not shifting, no collision register is cleared and the priority,
-// multicolour and expansion latches already hold $1B-$1D: then no shifting
-// sprite sees any event, so each runs its eight pixels on its own and only
-// the mix goes pixel by pixel.
-void sprites_run(VicII& v) {
+// A group in which the sprites fetched around this cycle and those that
+// start here were not shifting before, no display flag is taken, no
+// collision register is cleared and the priority, multicolour and expansion
+// latches already hold $1B-$1D: then no sprite sees any event but its own
+// start, so each runs its pixels on its own and only the mix goes pixel by
+// pixel. `start`: the sprites that start in this group.
+void sprites_run(VicII& v, u8 start) {
   u8 shown[8] = {};  // per pixel, the sprites with a pixel
   u8 lowest[8] = {}; // per pixel, the pixel of the lowest of them
-  u8 xt_all = v.xexp_toggle, mt_all = v.mc_toggle;
+  u8 xt_all = static_cast<u8>(v.xexp_toggle | start), mt_all = static_cast<u8>(v.mc_toggle | start);
+  v.shifting |= start;
   for (u8 bits = v.shifting; bits; bits &= bits - 1) {
     const int k = __builtin_ctz(bits);
     const u8 bit = static_cast<u8>(1 << k);
     u32 sr = v.sprite_sr[k];
     u8 pix = v.sprite_pix[k];
-    if (!sr && !pix) {
-      v.shifting &= static_cast<u8>(~bit);
-      continue;
-    }
     if (v.paused & bit) {
       // A paused sprite holds its pixel through the group.
-      if (pix)
+      if (!sr && !pix) {
+        v.shifting &= static_cast<u8>(~bit);
+      } else if (pix) {
         for (int j = 0; j < 8; j++) {
           if (!shown[j]) lowest[j] = pix;
           shown[j] |= bit;
         }
+      }
       continue;
     }
     u8 xt = (xt_all & bit) ? 1 : 0, mt = (mt_all & bit) ? 1 : 0;
     const bool mc = v.mc_latch & bit, xexp = v.xexp_latch & bit;
-    for (int j = 0; j < 8; j++) {
+    for (int j = (start & bit) ? v.x_latch[k] & 7 : 0; j < 8; j++) {
       if (!sr && !pix) {
         v.shifting &= static_cast<u8>(~bit);
         break;
@@ -370,9 +371,11 @@ void sprite_sequencer(VicII& v, int c_prev) {
   if (check_cycle) d |= v.display_on;
 
   const u8 near = d & v.x_group[x0 >> 3];
-  if (!near && (!v.shifting || (!(v.shifting & (pa | s2)) && !v.coll_read && v.prio_latch == v.regs[0x1B] &&
-                                v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D]))) {
-    if (v.shifting) sprites_run(v);
+  if ((!v.shifting && !near) ||
+      (!(near & (v.shifting | pa | s2)) && !(near && check_cycle) && !(v.shifting & (pa | s2)) && !v.coll_read &&
+       v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D])) {
+    const u8 start = near & v.display_latch & static_cast<u8>(~v.paused);
+    if (v.shifting | start) sprites_run(v, start);
     v.shifting &= ~s2;
     latch_pixel4(v, check_cycle, s2k);
     latch_pixel6(v);
