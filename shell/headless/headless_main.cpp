@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/files/autostart.h"
-#include "core/cia/keyboard.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
@@ -122,10 +121,7 @@ void run_cycles_until(Run* r, u64 end, int* debug_value, bool* debug_hit) {
       return;
     }
     if (m->frame_ready) {
-      m->frame_ready = 0;
-      autostart_frame(m);
-      ++m->frame_count;
-      keyq_process(m);
+      machine_end_frame(m);
       r->frames += 1;
       if (r->o->limit_frames && r->frames >= r->o->limit_frames) return;
     }
