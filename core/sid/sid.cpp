@@ -2,7 +2,9 @@
 // mixer, resampler and the audio ring) is in sid_output.cpp.
 #include "core/sid/sid.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/sid/sid_output.h"
 #include "core/sid/sid_tables.h"
@@ -451,7 +453,9 @@ inline u32 cycles_to_rise(u32 acc, u32 freq) {
   return (target - low + freq - 1) / freq;
 }
 
-template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV>
+// TABLE: triangle or sawtooth selected; without them the table row holds
+// 4095 and only the pulse or noise mask shapes the output.
+template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV, bool TABLE = true>
 u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   // Locals throughout: the byte stores below could alias the record.
   const u16* table = r.table;
@@ -485,23 +489,33 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
     u16* dst = wave_out + i;
     u32 a = acc;
     u16 o = out, p = pulse, q = prev, s3 = osc3;
-    for (u32 j = 0; j < m; j++) {
-      a = (a + freq) & 0xFFFFFF;
-      u32 x = a;
-      if (RING) {
-        src = (src + src_step) & 0xFFFFFF;
-        x ^= 0x800000 & ~src;
+    if (!TABLE && !PULSE) {
+      // Noise alone holds its value between shifts.
+      a = (a + m * freq) & 0xFFFFFF;
+      if (RING) src = (src + m * src_step) & 0xFFFFFF;
+      o = noise;
+      fill_run(dst, m, o);
+    } else {
+      for (u32 j = 0; j < m; j++) {
+        a = (a + freq) & 0xFFFFFF;
+        u32 x = a;
+        if (RING) {
+          src = (src + src_step) & 0xFFFFFF;
+          x ^= 0x800000 & ~src;
+        }
+        // Table entries are 12-bit: only a pulse or noise mask can clear bits.
+        const u16 f = TABLE ? table[(x >> 12) & 0xFFF] : u16(0xFFF);
+        const u16 mask = PULSE ? p : NOISE ? noise : u16(0xFFF);
+        o = !TABLE ? mask : (PULSE || NOISE) ? u16(f & mask) : f;
+        if (PREV) {
+          s3 = mask & q;
+          q = f;
+        }
+        if (PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
+        dst[j] = o;
       }
-      const u16 f = table[(x >> 12) & 0xFFF];
-      const u16 mask = PULSE ? p : NOISE ? noise : u16(0xFFF);
-      o = f & mask;
-      if (PREV) {
-        s3 = mask & q;
-        q = f;
-      }
-      p = (a >> 12) >= pw ? 0xFFF : 0;
-      dst[j] = o;
     }
+    if (!PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
     const u32 before = (a - freq) & 0xFFFFFF;
     rise = ~before & a;
     acc = a, out = o, pulse = p, prev = q;
@@ -601,18 +615,18 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
 
 using StretchFn = u32 (*)(Stretch&, u32, u16*, u8*);
 
-// Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4); a voice
-// without waveform has its own.
+// Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4), plus 16
+// when triangle or sawtooth is selected; a voice without waveform has its own.
 template <u8 F>
 constexpr StretchFn stretch_for() {
-  return run_stretch<false, (F & 2) != 0, (F & 4) != 0, (F & 8) != 0, (F & 1) != 0>;
+  return run_stretch<false, (F & 2) != 0, (F & 4) != 0, (F & 8) != 0, (F & 1) != 0,
+                     (F & 16) != 0>;
 }
-constexpr StretchFn STRETCH[16] = {
-    stretch_for<0>(),  stretch_for<1>(),  stretch_for<2>(),  stretch_for<3>(),
-    stretch_for<4>(),  stretch_for<5>(),  stretch_for<6>(),  stretch_for<7>(),
-    stretch_for<8>(),  stretch_for<9>(),  stretch_for<10>(), stretch_for<11>(),
-    stretch_for<12>(), stretch_for<13>(), stretch_for<14>(), stretch_for<15>(),
-};
+template <u8... F>
+constexpr auto stretch_table(std::integer_sequence<u8, F...>) {
+  return std::array<StretchFn, sizeof...(F)>{stretch_for<F>()...};
+}
+constexpr auto STRETCH = stretch_table(std::make_integer_sequence<u8, 32>{});
 
 // One voice through a batch of cycles, for batches where the voices do not
 // touch each other's accumulators (see batch_allowed): the ring source's
@@ -644,7 +658,8 @@ bool voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
                 p->hold_zero, p->env_counter};
       const u32 done = idle ? run_stretch<true, false, false, false, false>(r, n - k, wave_out + k,
                                                                           env_out + k)
-                            : STRETCH[(fl >> 1) & 15](r, n - k, wave_out + k, env_out + k);
+                            : STRETCH[((fl >> 1) & 15) | ((p->waveform & 3) ? 16 : 0)](
+                                  r, n - k, wave_out + k, env_out + k);
       if (done) {
         steady = steady && idle;
         k += done;

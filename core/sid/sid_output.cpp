@@ -2,7 +2,9 @@
 #include "core/sid/sid_output.h"
 
 #include <cmath>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/machine/machine.h"
 
@@ -124,6 +126,98 @@ inline bool voice_constant(const u16* w, const u8* e, u32 n) {
   return all_equal(w, n) && all_equal(e, n);
 }
 
+// Two identical second-order low-pass sections at the cycle rate, in
+// transposed direct form; returns the second one's output.
+inline double band_limit(double x, double b0, double a1, double a2, double& s1a, double& s2a,
+                         double& s1b, double& s2b) {
+  const double bx = b0 * x;
+  const double y = s1a + bx;
+  s1a = 2.0 * bx - a1 * y + s2a;
+  s2a = bx - a2 * y;
+  const double by = b0 * y;
+  const double z = s1b + by;
+  s1b = 2.0 * by - a1 * z + s2b;
+  s2b = by - a2 * z;
+  return z;
+}
+
+// The filter, mixer and output chain over a span of cycles that completes
+// at most one sample (in its last cycle), from the mixer inputs of each
+// cycle: fin (the filter's) and dir (the direct sum). MODE has the
+// low-, band- and high-pass output bits; FILT is 0 for a filter at rest
+// with nothing routed in, 1 for a fed filter, 2 for an unfed one still
+// ringing; CHAIN whether the stages after the mixer run (at volume 0 a
+// chain at rest stays at 0).
+template <u8 MODE, u8 FILT, bool CHAIN>
+void chain_span(Sid* sid, const float* fin, const float* dir, u32 n) {
+  if (FILT == 0 && !CHAIN) return;
+  const float w0 = sid->w0, q_inv = sid->q_inv, dc = SID_MIXER_DC[sid->model & 1];
+  const float gain = sid->vol_gain, ext_coef = sid->ext_coef;
+  const double b0 = sid->b0, a1 = sid->a1, a2 = sid->a2;
+  float lp = sid->lp, bp = sid->bp, hp = sid->hp, ext = sid->ext_lp;
+  double s1a = sid->bq_s1[0], s2a = sid->bq_s2[0], s1b = sid->bq_s1[1], s2b = sid->bq_s2[1];
+  double sum = sid->sum;
+  for (u32 j = 0; j < n; j++) {
+    float filtered = 0.0f;
+    if (FILT == 1 || (FILT == 2 && (lp != 0.0f || bp != 0.0f || hp != 0.0f))) {
+      lp += w0 * bp;
+      hp = (FILT == 1 ? fin[j] : 0.0f) - lp - q_inv * bp;
+      bp += w0 * hp;
+      if (MODE & 1) filtered += lp;
+      if (MODE & 2) filtered += bp;
+      if (MODE & 4) filtered += hp;
+    }
+    if (!CHAIN) continue;
+    const float mix = (filtered + dir[j] + dc) * gain;
+    ext += ext_coef * (mix - ext);
+    sum += band_limit(ext, b0, a1, a2, s1a, s2a, s1b, s2b);
+  }
+  sid->lp = lp, sid->bp = bp, sid->hp = hp;
+  if (!CHAIN) return;
+  sid->ext_lp = ext;
+  sid->bq_s1[0] = s1a, sid->bq_s2[0] = s2a, sid->bq_s1[1] = s1b, sid->bq_s2[1] = s2b;
+  sid->sum = sum;
+}
+
+using ChainFn = void (*)(Sid*, const float*, const float*, u32);
+
+template <u8 I>
+constexpr ChainFn chain_for() {
+  return chain_span<I & 7, (I >> 3) % 3, (I / 24) != 0>;
+}
+template <u8... I>
+constexpr auto chain_table(std::integer_sequence<u8, I...>) {
+  return std::array<ChainFn, sizeof...(I)>{chain_for<I>()...};
+}
+// Indexed by MODE + 8 x FILT + 24 x CHAIN.
+constexpr auto CHAIN_SPAN = chain_table(std::make_integer_sequence<u8, 48>{});
+
+// The mixer inputs of n cycles: each voice's DAC output scaled by its
+// envelope, added (voice 0 first) into the filter input or the direct sum.
+// Bit v of `constant` tells that voice v holds one value throughout.
+void mixer_inputs(const Sid* sid, u32 n, const u16* const* w, const u8* const* e, u8 constant,
+                  float* fin, float* dir) {
+  const int model = sid->model & 1;
+  const float* wave = WAVE_OUT[model];
+  const float* env = ENV_GAIN[model];
+  for (u32 k = 0; k < n; k++) fin[k] = dir[k] = 0.0f;
+  for (int v = 0; v < 3; v++) {
+    // Voice 3 off cuts only its direct path.
+    float* t = (sid->res_filt >> v) & 1 ? fin : v == 2 && (sid->mode_vol & 0x80) ? nullptr : dir;
+    if (!t) continue;
+    const u16* wv = w[v];
+    const u8* ev = e[v];
+    if ((constant >> v) & 1) {
+      const float c = wave[wv[0] & 0xFFF] * env[ev[0]];
+      // The sums start at +0 and so never become -0: adding a zero keeps them.
+      if (c == 0.0f) continue;
+      for (u32 k = 0; k < n; k++) t[k] += c;
+    } else {
+      for (u32 k = 0; k < n; k++) t[k] += wave[wv[k] & 0xFFF] * env[ev[k]];
+    }
+  }
+}
+
 }  // namespace
 
 void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2, const u8* e0,
@@ -205,30 +299,43 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     chain_idle = 0;
     const float mix = (filtered + direct + dc) * gain;
     ext += ext_coef * (mix - ext);
-    // Two identical second-order low-pass sections at the cycle rate.
-    const double x = ext;
-    const double bx = b0 * x;
-    const double y = s1a + bx;
-    s1a = 2.0 * bx - a1 * y + s2a;
-    s2a = bx - a2 * y;
-    const double by = b0 * y;
-    const double z = s1b + by;
-    s1b = 2.0 * by - a1 * z + s2b;
-    s2b = by - a2 * z;
+    const double z = band_limit(ext, b0, a1, a2, s1a, s2a, s1b, s2b);
     sum += z;
     return z;
   };
-  load();
-  filter_rest = !(route & 7) && lp == 0.0f && bp == 0.0f && hp == 0.0f;
-  if (!(((steady & 1) || voice_constant(w0, e0, n)) && ((steady & 2) || voice_constant(w1, e1, n)) &&
-        ((steady & 4) || voice_constant(w2, e2, n)))) {
-    for (u32 k = 0; k < n; k++) {
-      cycle(k);
-      emit_if_due();
+  filter_rest = !(route & 7) && sid->lp == 0.0f && sid->bp == 0.0f && sid->hp == 0.0f;
+  const u8 c0 = (steady & 1) || voice_constant(w0, e0, n);
+  const u8 c1 = (steady & 2) || voice_constant(w1, e1, n);
+  const u8 c2 = (steady & 4) || voice_constant(w2, e2, n);
+  if (!(c0 && c1 && c2)) {
+    // Changing input: the voices' mixer inputs first, then the filter and
+    // the chain from sample to sample.
+    const u16* w[3] = {w0, w1, w2};
+    const u8* e[3] = {e0, e1, e2};
+    float fin[SID_BATCH], dir[SID_BATCH];
+    const u32 filt = filter_rest ? 0 : (route & 7) ? 1 : 2;
+    const u32 fn = ((mode >> 4) & 7) + 8 * filt;
+    for (u32 base = 0; base < n; base += SID_BATCH) {
+      const u32 len = n - base < SID_BATCH ? n - base : SID_BATCH;
+      const u16* wb[3] = {w[0] + base, w[1] + base, w[2] + base};
+      const u8* eb[3] = {e[0] + base, e[1] + base, e[2] + base};
+      mixer_inputs(sid, len, wb, eb, u8(c0 | (c1 << 1) | (c2 << 2)), fin,
+                    dir);
+      for (u32 k = 0; k < len;) {
+        phase = sid->phase;
+        const u32 m = to_sample(len - k);  // up to the cycle that completes a sample
+        const bool chain = (mode & 15) || !sid->chain_idle;
+        if (chain) sid->chain_idle = 0;
+        CHAIN_SPAN[fn + (chain ? 24 : 0)](sid, fin + k, dir + k, m);
+        sid->sum_count += m;
+        sid->phase += u64(m) << 16;
+        k += m;
+        if (sid->phase >= step) sid_output_emit(sid);
+      }
     }
-    store();
     return;
   }
+  load();
   // The same input every cycle: once a cycle leaves every state exactly as
   // it found it, each further cycle only adds the same output to the box
   // sum, until an emitted sample flushes something.
