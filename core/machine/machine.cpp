@@ -189,6 +189,8 @@ void machine_cpu_write(Machine* m, u16 addr, u8 value) {
   // halves of the cycle, does.
   do machine_cycle(m);
   while (m->vic.aec_low);
+  // The chip's deferred cycles fetched before this write.
+  if ((m->vic.watch >> (addr >> 10)) & 1) vic_sync(m);
   if (addr == 0xFF00 && m->reu.size && reu_ff00_written(m)) return;
   mem_write(m, addr, value);
 }
@@ -203,6 +205,7 @@ void machine_run_frame(Machine* m) {
   // attached media) is seen from the first cycle on.
   machine_quiet_end(m);
   while (!m->frame_ready && !m->debug_cart_hit) cpu_step(&m->cpu);
+  vic_sync(m);
   // A debug cartridge write stopped the run inside the frame: the frame is
   // not finished, so none of the per-frame steps is due.
   if (!m->frame_ready) return;

@@ -61,7 +61,8 @@ struct Machine {
   // step only counts. quiet_cycles are still to come (counted down past zero
   // by the cycle that ends the stretch); both CIAs' steady_ticks are behind
   // by (quiet_len - quiet_cycles) until machine_quiet_settle.
-  // quiet_off (a switch for comparisons) makes every cycle step in full.
+  // quiet_off (a switch for comparisons) makes every cycle step in full,
+  // the VIC-II's included (no deferred cycles).
   i32 quiet_cycles;
   i32 quiet_len;
   u8 quiet_off;
@@ -140,12 +141,26 @@ inline void machine_quiet_end(Machine* m) {
 // this order; then the next quiet stretch, if one can start.
 [[gnu::cold]] void machine_cycle_busy(Machine* m);
 
+// Brings the VIC-II up to the current cycle. Needed before anything outside
+// the chip looks at its state or the Framebuffer, or changes what it fetches
+// or shows: the CPU's writes into vic.watch and every I/O access do it; so
+// must a DMA, a cartridge changing its lines, and the host.
+inline void vic_sync(Machine* m) {
+  if (m->vic.lag) [[unlikely]] vic_catch_up(m);
+}
+
 // One machine cycle: every chip steps once, then the interrupt lines are
 // handed to the CPU stamped with the new cycle count. In a quiet stretch the
 // NMI sources (CIA 2, RESTORE, the cartridge) hold still; RESTORE is set
 // between frames or through machine_set_restore, which end the stretch.
 inline void machine_cycle(Machine* m) {
-  vic_cycle(m);
+  VicII& v = m->vic;
+  if (v.lag_room) {
+    --v.lag_room;
+    ++v.lag;
+  } else {
+    vic_cycle_plan(m);
+  }
   // Counted down below zero, the stretch is over (the busy step plans the
   // next one, starting from 0).
   if (--m->quiet_cycles >= 0) [[likely]] {
@@ -158,7 +173,7 @@ inline void machine_cycle(Machine* m) {
   // The CPU is told only of changed levels: handing it an unchanged one does
   // nothing. (A source at a non-zero value other than 1 costs a call per
   // cycle, nothing more.)
-  const u8 irq = m->vic.irq_out | m->cia1.irq | m->reu.irq;
+  const u8 irq = v.irq_out | m->cia1.irq | m->reu.irq;
   if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
 }
 

@@ -33,7 +33,12 @@ u8 expansion_read(Machine* m, u16 addr) {
 
 }  // namespace
 
-u8 mem_read_decode(Machine* m, u16 addr) { return mem_read_switch(m, addr); }
+// Everything decoded here (the port, I/O, cartridge and open bus) may look
+// at the VIC-II or its bus byte.
+u8 mem_read_decode(Machine* m, u16 addr) {
+  vic_sync(m);
+  return mem_read_switch(m, addr);
+}
 
 void pla_map_update(Machine* m) {
   const u8 c = m->pla_config;
@@ -108,6 +113,7 @@ void io_write(Machine* m, u16 addr, u8 value) {
 // A write to $00 or $01 changes the port; the RAM cell underneath receives
 // whatever the VIC-II left on the bus, as on the real board.
 void port_write(Machine* m, u16 addr, u8 value) {
+  vic_sync(m);
   machine_quiet_end(m);  // the datasette motor may start
   if (addr == 0) m->port_ddr = value;
   else m->port_data = value;
@@ -156,12 +162,14 @@ void wait_ba_high(Machine* m) {
 
 void dma_wait_cycle(Machine* m) {
   machine_cycle(m);
+  vic_sync(m);
   if (sprite0_dma_starting(m)) return;
   wait_ba_high(m);
 }
 
 void dma_wait_cycle_counted(Machine* m, int* counter, int* out_waited) {
   machine_cycle(m);
+  vic_sync(m);
   *out_waited = 0;
   if (sprite0_dma_starting(m)) {
     *counter = 0;

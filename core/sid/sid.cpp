@@ -453,6 +453,29 @@ inline u32 cycles_to_rise(u32 acc, u32 freq) {
   return (target - low + freq - 1) / freq;
 }
 
+// The noise register through m cycles from the accumulator acc: it shifts
+// two cycles after each rise of accumulator bit 19 (np counts down to it).
+inline void noise_run(u32 acc, u32 freq, u32 m, u8& np, u32& lfsr, u16& noise) {
+  while (m) {
+    const u32 t = cycles_to_rise(acc, freq);
+    const u32 before = t - 1 < m ? t - 1 : m;  // cycles ahead of the rise
+    if (np) {
+      if (before >= np) {
+        lfsr = lfsr_shift(lfsr);
+        noise = noise_from_lfsr(lfsr);
+        np = 0;
+      } else {
+        np = u8(np - before);
+      }
+    }
+    m -= before;
+    if (m == 0) return;
+    acc = (acc + (before + 1) * freq) & 0xFFFFFF;
+    np = 2;
+    m--;
+  }
+}
+
 // TABLE: triangle or sawtooth selected; without them the table row holds
 // 4095 and only the pulse or noise mask shapes the output.
 template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV, bool TABLE = true>
@@ -523,9 +546,12 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   };
   while (i < len) {
     u32 m = len - i;
-    const u32 t = cycles_to_rise(acc, freq);
-    if (t < m) m = t;
-    if (np == 2) m = 1;
+    // Only a voice that shows the noise register ends its runs at its shifts.
+    if (NOISE) {
+      const u32 t = cycles_to_rise(acc, freq);
+      if (t < m) m = t;
+      if (np == 2) m = 1;
+    }
     // At level 0 the envelope only wraps its rate counter at the period, so
     // that runs in closed form; elsewhere runs go up to the next event.
     const u32 c = rc + (run - quiet);  // the counter now, while rc <= period
@@ -584,6 +610,12 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
       }
       if (!(r.exp_pipeline | r.rate_reset)) quiet = run = rate_steps_to_match(rc, period);
       m = 1;
+    }
+    if (!NOISE) {
+      noise_run(acc, freq, m, np, lfsr, noise);
+      oscillate(m);
+      i += m;
+      continue;
     }
     // Rises of bit 19 are at least 16 cycles apart: the shift they start
     // falls in the first cycle of a run.

@@ -23,6 +23,12 @@ u8 SPRITE_BA[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
+// How many cycles after cycle c may be deferred: in the quiet state [vertical
+// border gate], in the steady window [40 columns | no sprite enabled << 1 |
+// bad line holding the bus << 2].
+static u8 QUIET_RUN[VIC_MODELS][2][VIC_MAX_CYCLES + 1];
+static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
+static void build_run_tables();
 
 static int wrap_cycle(int c, int n) {
   while (c < 1) c += n;
@@ -85,6 +91,7 @@ void vic_build_tables() {
       VIC_CYCLE_FLAGS[m][c] = f;
     }
   }
+  build_run_tables();
 }
 
 // Bank base from CIA 2 port A: the VIC-II sees the complement of the port
@@ -140,6 +147,17 @@ static inline void update_out_row(VicII& v, const VicModelInfo& t) {
   v.out_row = row < t.lines_shown ? row + t.first_row : -1;
 }
 
+// The 1K blocks the chip can fetch from for its current $11 and $18, in all
+// four banks (so that CIA 2 need not be asked), and the I/O area.
+static void watch_update(VicII& v) {
+  const u8 d018 = v.regs[0x18];
+  u64 bank = 1ull << (d018 >> 4);     // video matrix and sprite pointers
+  bank |= 3ull << 14;                 // idle and refresh fetches at $38xx-$3Fxx
+  if (v.regs[0x11] & 0x20) bank |= 0xFFull << ((d018 & 8) ? 8 : 0);
+  else bank |= 3ull << (((d018 >> 1) & 7) * 2);
+  v.watch = bank | bank << 16 | bank << 32 | bank << 48 | 0xFull << 52;
+}
+
 static inline void irq_update(VicII& v) { v.irq_out = (v.irq_flags & v.irq_enable) ? 1 : 0; }
 
 void vic_reset(Machine* m) {
@@ -161,6 +179,7 @@ void vic_reset(Machine* m) {
     v.colour_argb[i] = m->palette[i & 15];
   }
   update_out_row(v, VIC_MODEL_TABLE[v.model]);
+  watch_update(v);
   const u32 black = m->palette[0];
   for (u32& px : m->framebuffer) px = black;
 }
@@ -532,7 +551,7 @@ static inline bool window_slow_idle(const VicII& v, int c, u16 f) {
 }
 
 // Kept small so that the common cycles pay for no more than they use.
-void vic_cycle(Machine* m) {
+static inline void vic_step(Machine* m) {
   VicII& v = m->vic;
   const int c_prev = v.cycle;
   const int c = c_prev == v.line_cycles ? 1 : c_prev + 1;
@@ -552,6 +571,155 @@ void vic_cycle(Machine* m) {
     window_drain_cycle(m);
   } else {
     full_cycle(m, c, c_prev, f);
+  }
+}
+
+void vic_cycle(Machine* m) {
+  if (m->vic.lag) vic_catch_up(m);
+  vic_step(m);
+}
+
+// Whether cycle n, coming after the current one with the state as it is,
+// runs a quiet or steady-window cycle that leaves BA and AEC as they are.
+static bool deferrable(const VicII& v, int n, u16 f) {
+  if (v.quiet == 1) return !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate);
+  if (v.window_steady != 1) return false;
+  if ((f & VCF_GFX) && (!(f & VCF_SLOW) || window_slow_idle(v, n, f))) {
+    if (v.bad_line && (f & VCF_BA_BAD)) return v.ba_low && v.aec_low && !v.ba_countdown;
+  } else if (!(n == 56 && (v.regs[0x16] & 8) && !v.regs[0x15])) {
+    return false;
+  }
+  return !v.ba_low && !v.aec_low && v.ba_countdown == 4;
+}
+
+// A deferred run never reaches the next line: the line change is where the
+// raster interrupt and the frame end fall.
+static void build_run_tables() {
+  for (int m = 0; m < VIC_MODELS; m++) {
+    VicII v{};
+    v.model = m;
+    v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
+    auto run = [&](int c) {
+      int room = 0;
+      for (int n = c + 1; n <= v.line_cycles && deferrable(v, n, VIC_CYCLE_FLAGS[m][n]); n++) room++;
+      return static_cast<u8>(room);
+    };
+    for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
+      v.quiet = 1;
+      v.window_steady = 0;
+      for (int g = 0; g < 2; g++) {
+        v.vborder_gate = static_cast<u8>(g);
+        QUIET_RUN[m][g][c] = run(c);
+      }
+      v.quiet = 0;
+      v.window_steady = 1;
+      for (int var = 0; var < 8; var++) {
+        v.regs[0x16] = (var & 1) ? 8 : 0;
+        v.regs[0x15] = (var & 2) ? 0 : 1;
+        const bool held = var & 4;
+        v.bad_line = held;
+        v.ba_low = v.aec_low = held;
+        v.ba_countdown = held ? 0 : 4;
+        WINDOW_RUN[m][var][c] = run(c);
+      }
+    }
+  }
+}
+
+// The deferred cycles of the quiet state: the fetches that leave something
+// behind (sprite pointers and data, the idle byte), the refresh counter, the
+// sprite fetch bookkeeping and the border colour. The memory they read has
+// not changed since their time, so each fetch is made once.
+static void quiet_run(Machine* m, VicII& v, int n) {
+  const int model = v.model;
+  const u8 ultimax = m->cart.ultimax_phi1;
+  int c = v.cycle;
+  int out_first = 0, out_last = -1;
+  int idle_byte = -1;
+  u8 bus = v.last_bus;
+  for (int i = 0; i < n; i++) {
+    const int c_prev = c;
+    c = c == v.line_cycles ? 1 : c + 1;
+    v.cycle = c;
+    const u16 f = VIC_CYCLE_FLAGS[model][c];
+    const bool last = i == n - 1;
+    if (f & VCF_GFX) {
+      if (v.idle) {
+        if (idle_byte < 0) idle_byte = fetch_view(m, (v.regs[0x11] & 0x40) ? 0x39FF : 0x3FFF, ultimax);
+        v.g_data = bus = static_cast<u8>(idle_byte);
+      } else {
+        gfx_access(m, v);
+        bus = v.last_bus;
+      }
+    } else if (f & VCF_PACCESS) {
+      const int p = SPRITE_PACCESS[model][c];
+      v.sprite_ptr[p] = bus = fetch_view(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p), ultimax);
+      v.dma_data[p] |= 0xFF0000;
+    } else if (f & VCF_SACCESS2) {
+      const int k = SPRITE_SACCESS2[model][c];
+      bus = fetch_view(m, 0x3FFF, ultimax);
+      v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | (static_cast<u32>(bus) << 8) | 0xFF;
+    } else if (f & VCF_REFRESH) {
+      if (last) bus = fetch_view(m, static_cast<u16>(0x3F00 | v.refresh), ultimax);
+      v.refresh--;
+    } else if (last) {
+      bus = fetch_view(m, 0x3FFF, ultimax);
+    }
+    if (f & VCF_SEQ_EVENT) {
+      const int pak = SPRITE_PACCESS[model][c_prev];
+      const int s2k = SPRITE_SACCESS2[model][c_prev];
+      if (s2k >= 0) {
+        v.sprite_sr[s2k] = v.dma_data[s2k];
+        v.paused &= static_cast<u8>(~(1 << s2k));
+      }
+      if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
+      std::memset(v.fg, 0, 8);
+    }
+    if (f & VCF_OUTPUT) {
+      if (out_last < 0) out_first = c;
+      out_last = c;
+    }
+  }
+  v.last_bus = bus;
+  if (out_last >= 0 && v.out_row >= 0) {
+    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (out_first - 15) * 8;
+    const u32 colour = v.colour_argb[VIC_CODE_BORDER];
+    for (int j = 0; j < (out_last - out_first + 1) * 8; j++) px[j] = colour;
+  }
+}
+
+static void window_run(Machine* m, VicII& v, int n) {
+  for (int i = 0; i < n; i++) {
+    const int c = v.cycle == v.line_cycles ? 1 : v.cycle + 1;
+    v.cycle = c;
+    const u16 f = VIC_CYCLE_FLAGS[v.model][c];
+    if (f & VCF_GFX) window_cycle(m, f);
+    else window_drain_cycle(m);
+  }
+}
+
+void vic_catch_up(Machine* m) {
+  VicII& v = m->vic;
+  const int n = v.lag;
+  v.lag = 0;
+  // The state is the one the run was planned in: whatever could change it
+  // caught up first.
+  if (v.quiet == 1) quiet_run(m, v, n);
+  else window_run(m, v, n);
+}
+
+void vic_cycle_plan(Machine* m) {
+  VicII& v = m->vic;
+  if (v.lag) vic_catch_up(m);
+  vic_step(m);
+  if (m->quiet_off) return;
+  if (v.quiet == 1) {
+    v.lag_room = QUIET_RUN[v.model][v.vborder_gate ? 1 : 0][v.cycle];
+  } else if (v.window_steady == 1) {
+    int var = ((v.regs[0x16] & 8) ? 1 : 0) | (v.regs[0x15] ? 0 : 2);
+    if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
+    else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
+    v.lag_room = WINDOW_RUN[v.model][var][v.cycle];
   }
 }
 
@@ -663,16 +831,19 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
 }
 
 void vic_lightpen_input(Machine* m, int level) {
+  vic_sync(m);
   VicII& v = m->vic;
   const u8 lv = level ? 1 : 0;
   if (lv && !v.lp_line) {
     v.lp_pending = 1;
     v.quiet = v.window_steady = 0;
+    v.lag_room = 0;
   }
   v.lp_line = lv;
 }
 
 bool vic_ba_next_cycle(Machine* m) {
+  vic_sync(m);
   const VicII& v = m->vic;
   const int n_cycles = VIC_MODEL_TABLE[v.model].cycles;
   const bool last = v.cycle == n_cycles;
@@ -700,8 +871,8 @@ static u8 register_value(VicII& v, u8 reg) {
     case 0x18: return v.regs[0x18] | 0x01;
     case 0x19: return static_cast<u8>(v.irq_flags | 0x70 | (v.irq_out ? 0x80 : 0));
     case 0x1A: return v.irq_enable | 0xF0;
-    case 0x1E: v.coll_read = 0x1E; v.quiet = v.window_steady = 0; return v.coll_ss;
-    case 0x1F: v.coll_read = 0x1F; v.quiet = v.window_steady = 0; return v.coll_sb;
+    case 0x1E: v.coll_read = 0x1E; v.quiet = v.window_steady = v.lag_room = 0; return v.coll_ss;
+    case 0x1F: v.coll_read = 0x1F; v.quiet = v.window_steady = v.lag_room = 0; return v.coll_sb;
     default:
       if (reg >= 0x2F) return 0xFF;
       if (reg >= 0x20) return v.regs[reg] | 0xF0;
@@ -710,6 +881,7 @@ static u8 register_value(VicII& v, u8 reg) {
 }
 
 u8 vic_read(Machine* m, u8 reg) {
+  vic_sync(m);
   VicII& v = m->vic;
   reg &= 0x3F;
   const u8 value = register_value(v, reg);
@@ -718,9 +890,10 @@ u8 vic_read(Machine* m, u8 reg) {
 }
 
 void vic_write(Machine* m, u8 reg, u8 value) {
+  vic_sync(m);
   VicII& v = m->vic;
   reg &= 0x3F;
-  v.quiet = v.window_steady = 0;
+  v.quiet = v.window_steady = v.lag_room = 0;
   bus_into_sprite(v, value);
   if (reg <= 0x10) {
     v.regs[reg] = value;
@@ -732,6 +905,7 @@ void vic_write(Machine* m, u8 reg, u8 value) {
       v.regs[0x11] = value;
       v.raster_compare = static_cast<u16>((v.raster_compare & 0xFF) | ((value & 0x80) << 1));
       v.line_dirty = 1;
+      watch_update(v);
       break;
     case 0x12:
       v.regs[0x12] = value;
@@ -767,6 +941,7 @@ void vic_write(Machine* m, u8 reg, u8 value) {
         v.colour_write_val = value & 0x0F;
       } else {
         v.regs[reg] = value;
+        if (reg == 0x18) watch_update(v);
       }
       break;
   }

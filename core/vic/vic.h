@@ -122,11 +122,28 @@ struct VicII {
   u8 window_steady;    // open window, settled mode, nothing pending; 2: sprites checked per cycle
   u8 x_group[64];      // per group of eight X positions, the sprites whose x_latch is in it
   u8 line_cycles;      // cycles per line of the model
+
+  // Deferred cycles. In the quiet state and the steady window the chip's
+  // cycles depend only on its registers and the memory it fetches, and they
+  // keep BA, AEC and its interrupt line as they are, so the machine may run
+  // them late: `lag` cycles have passed that the chip has not run yet, and
+  // `lag_room` more may pass before it must run in step again. vic_sync runs
+  // the lag; everything that can change what those cycles fetch or show (a
+  // CPU write into `watch`, any I/O access, the light pen) comes after it.
+  u8 lag;
+  u8 lag_room;
+  u64 watch;  // 1K blocks of the CPU's address space the chip may fetch from, in any bank
 };
 
 void vic_build_tables();
 void vic_reset(Machine* m);
+// One cycle, in step (after running any lag).
 void vic_cycle(Machine* m);
+// The machine's cycle step: one cycle in step, then the cycles after it that
+// may be deferred are allowed for in lag_room.
+void vic_cycle_plan(Machine* m);
+// Runs the deferred cycles (vic_sync in machine.h tests for them first).
+void vic_catch_up(Machine* m);
 u8 vic_read(Machine* m, u8 reg);
 void vic_write(Machine* m, u8 reg, u8 value);
 void vic_lightpen_input(Machine* m, int level);

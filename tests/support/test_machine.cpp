@@ -37,6 +37,7 @@ void test_poke(Machine* m, u16 addr, const std::vector<u8>& bytes) {
 void test_run_cycles(Machine* m, u64 n) {
   const u64 end = m->cycle + n;
   while (m->cycle < end) cpu_step(&m->cpu);
+  vic_sync(m);
 }
 
 bool test_boot(Machine* m, int max_frames) {

@@ -25,7 +25,10 @@ void nop_loop(Machine* m, u16 at) {
 // Runs the loop and counts the cycles it lost between (line, cycle 30) and
 // the same point eight lines later.
 int stolen_over_8_lines(Machine* m, int line) {
-  auto at_or_after = [&](int l) { return m->vic.raster == l && m->vic.cycle >= 30; };
+  auto at_or_after = [&](int l) {
+    vic_sync(m);  // the chip may run a few cycles behind the CPU
+    return m->vic.raster == l && m->vic.cycle >= 30;
+  };
   for (int guard = 0; !at_or_after(line); guard++) {
     cpu_step(&m->cpu);
     if (guard > 200000) return -1;
@@ -100,6 +103,7 @@ TEST(VicIrqToCpu, RasterInterruptEntersHandlerEarlyInTheLine) {
     int line = -1, cycle = -1;
     for (int i = 0; i < 100000 && line < 0; i++) {
       cpu_step(&m->cpu);
+      vic_sync(m.get());
       if (m->cpu.pc == 0xC100) {
         line = m->vic.raster;
         cycle = m->vic.cycle;
@@ -127,6 +131,9 @@ TEST(VicBusArbitration, WritesGoThroughUntilAecFalls) {
     ASSERT_TRUE(test_boot(m.get()));
     vic_write(m.get(), 0x11, 0x1B);
     machine_run_frame(m.get());
+    // Stepped in full: the chip runs no cycle late, so its raster and cycle
+    // are those of the machine at each step.
+    m->quiet_off = 1;
     while (!(m->vic.raster == 107 && m->vic.cycle == c.start_cycle)) machine_cycle(m.get());
     if (c.write) {
       machine_cpu_write(m.get(), 0xD020, 0x05);
