@@ -403,6 +403,8 @@ inline void voice_wave(Sid* sid, SidVoice* v, u32 src_acc) {
 // The registers of a voice during a quiet stretch of a batch.
 struct Stretch {
   const u16* table;
+  const float* dac;  // the waveform DAC less its silent level
+  float gain;        // the envelope DAC at the held level
   u32 acc, freq;
   u32 src_acc, src_step;  // the ring source's accumulator and its step
   u32 rise;               // accumulator bits that rose in the last cycle
@@ -434,12 +436,11 @@ inline u16 rate_advance(u32 rc, u32 steps) {
   return u16(next);
 }
 
-// m cycles of the same waveform output, eight bytes at a time.
-inline void fill_run(u16* wave_out, u32 m, u16 out) {
-  const u64 pattern = u64(out) * 0x0001000100010001ull;
-  u32 j = 0;
-  for (; j + 4 <= m; j += 4) std::memcpy(wave_out + j, &pattern, 8);
-  for (; j < m; j++) wave_out[j] = out;
+// m cycles of the same voice output added to the mixer input t. The sums
+// start at +0 and so never become -0: adding a zero leaves them as they are.
+inline void add_run(float* t, u32 m, float c) {
+  if (!t || c == 0.0f) return;
+  for (u32 j = 0; j < m; j++) t[j] += c;
 }
 
 // Cycles from acc until the one in which accumulator bit 19 rises, counting
@@ -479,7 +480,7 @@ inline void noise_run(u32 acc, u32 freq, u32 m, u8& np, u32& lfsr, u16& noise) {
 // TABLE: triangle or sawtooth selected; without them the table row holds
 // 4095 and only the pulse or noise mask shapes the output.
 template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV, bool TABLE = true>
-u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
+u32 run_stretch(Stretch& r, u32 len, float* mix) {
   // Locals throughout: the byte stores below could alias the record.
   const u16* table = r.table;
   const u32 freq = r.freq, src_step = r.src_step;
@@ -487,7 +488,8 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   u16 noise = r.noise;
   u32 lfsr = r.lfsr;
   u8 np = r.noise_pipeline;
-  const u8 env = r.env;
+  const float* dac = r.dac;
+  const float gain = r.gain;
   u32 acc = r.acc, src = r.src_acc, rise = r.rise;
   u16 pulse = r.pulse, prev = r.prev, out = r.out, osc3 = r.osc3;
   // The rate counter only counts between envelope events; `quiet` cycles of
@@ -499,17 +501,16 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   // m cycles of the oscillator and waveform from cycle i, the envelope level
   // held; bit 19 of the accumulator may rise only in the last of them.
   auto oscillate = [&](u32 m) {
-    std::memset(env_out + i, env, m);
     if (IDLE) {
       // Without a waveform the output stays as it settled.
       const u32 before = (acc + (m - 1) * freq) & 0xFFFFFF;
       acc = (before + freq) & 0xFFFFFF;
       rise = ~before & acc;
       pulse = (acc >> 12) >= pw ? 0xFFF : 0;
-      fill_run(wave_out + i, m, out);
+      add_run(mix ? mix + i : nullptr, m, dac[out & 0xFFF] * gain);
       return;
     }
-    u16* dst = wave_out + i;
+    float* dst = mix + i;
     u32 a = acc;
     u16 o = out, p = pulse, q = prev, s3 = osc3;
     if (!TABLE && !PULSE) {
@@ -517,7 +518,7 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
       a = (a + m * freq) & 0xFFFFFF;
       if (RING) src = (src + m * src_step) & 0xFFFFFF;
       o = noise;
-      fill_run(dst, m, o);
+      add_run(dst, m, dac[o & 0xFFF] * gain);
     } else {
       for (u32 j = 0; j < m; j++) {
         a = (a + freq) & 0xFFFFFF;
@@ -535,7 +536,7 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
           q = f;
         }
         if (PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
-        dst[j] = o;
+        dst[j] += dac[o] * gain;
       }
     }
     if (!PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
@@ -645,7 +646,7 @@ u32 run_stretch(Stretch& r, u32 len, u16* wave_out, u8* env_out) {
   return i;
 }
 
-using StretchFn = u32 (*)(Stretch&, u32, u16*, u8*);
+using StretchFn = u32 (*)(Stretch&, u32, float*);
 
 // Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4), plus 16
 // when triangle or sawtooth is selected; a voice without waveform has its own.
@@ -665,13 +666,13 @@ constexpr auto STRETCH = stretch_table(std::make_integer_sequence<u8, 32>{});
 // accumulator then simply advances by its frequency. Quiet stretches run with the state in registers; every other
 // cycle takes the general steps. Records each cycle's waveform output and
 // envelope level for the analogue side.
-// Returns whether the voice held one output value and level throughout.
-bool voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* wave_out,
-                 u8* env_out) {
-  const SidModelConst& mc = SID_MODEL_CONST[sid->model & 1];
+// Adds each cycle's output (through the DACs) to mix, unless mix is null.
+void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float* mix) {
+  const int model = sid->model & 1;
+  const SidModelConst& mc = SID_MODEL_CONST[model];
+  const float* dac = WAVE_OUT[model];
+  const float* env_gain = ENV_GAIN[model];
   const u8 fl = p->wave_flags;
-  // Only stretches without waveform, back to back, keep the output as it is.
-  bool steady = true;
   u32 k = 0;
   while (k < n) {
     const bool idle = p->waveform == 0 && p->float_timer == 0;
@@ -679,7 +680,7 @@ bool voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
         p->rate_counter <= 0x7FFF && p->rate_period != 0 &&
         !(p->state_pipeline | p->env_pipeline)) {
       const u8 ds = p->env_state == SID_ENV_DECAY_SUSTAIN;
-      Stretch r{&WAVE_TABLE[0][0][0] + (p->wave_base & 0xF000),
+      Stretch r{&WAVE_TABLE[0][0][0] + (p->wave_base & 0xF000), dac, env_gain[p->env_counter],
                 p->acc, p->freq, src_acc, src_step, p->msb_rising ? 0x800000u : 0u,
                 p->lfsr, p->noise_pipeline,
                 p->pw, p->pulse_out, p->noise_out, p->prev_table, p->wave_out, p->osc3_out,
@@ -688,12 +689,11 @@ bool voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
                 u8(p->env_state == SID_ENV_ATTACK),
                 u8((ds && p->env_counter != p->sustain * 17) || p->env_state == SID_ENV_RELEASE),
                 p->hold_zero, p->env_counter};
-      const u32 done = idle ? run_stretch<true, false, false, false, false>(r, n - k, wave_out + k,
-                                                                          env_out + k)
-                            : STRETCH[((fl >> 1) & 15) | ((p->waveform & 3) ? 16 : 0)](
-                                  r, n - k, wave_out + k, env_out + k);
+      float* at = mix ? mix + k : nullptr;
+      const u32 done =
+          idle ? run_stretch<true, false, false, false, false>(r, n - k, at)
+               : STRETCH[((fl >> 1) & 15) | ((p->waveform & 3) ? 16 : 0)](r, n - k, at);
       if (done) {
-        steady = steady && idle;
         k += done;
         src_acc = r.src_acc;
         p->acc = r.acc;
@@ -717,12 +717,9 @@ bool voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, u16* w
     oscillator_clock(p, mc);
     src_acc = (src_acc + src_step) & 0xFFFFFF;
     voice_wave(sid, p, src_acc);
-    wave_out[k] = p->wave_out;
-    env_out[k] = p->env_counter;
+    if (mix) mix[k] += dac[p->wave_out & 0xFFF] * env_gain[p->env_counter];
     k++;
-    steady = false;
   }
-  return steady;
 }
 
 // The voices may run one after the other unless one resets another's
@@ -741,22 +738,60 @@ bool batch_allowed(const Sid* sid) {
   return true;
 }
 
+// Where voice v's output goes: the filter input, the direct sum, or (voice 3
+// switched off and not filtered) nowhere.
+inline float* mix_target(const Sid* sid, int v, float* fin, float* dir) {
+  if ((sid->res_filt >> v) & 1) return fin;
+  return v == 2 && (sid->mode_vol & 0x80) ? nullptr : dir;
+}
+
+// A voice without waveform whose envelope holds at zero keeps its output
+// until a register write.
+inline bool voice_holds(const SidVoice& v) {
+  return v.waveform == 0 && v.float_timer == 0 && v.hold_zero && v.state_pipeline == 0;
+}
+
+inline float voice_dac(const Sid* sid, const SidVoice& v) {
+  const int model = sid->model & 1;
+  return WAVE_OUT[model][v.wave_out & 0xFFF] * ENV_GAIN[model][v.env_counter];
+}
+
 void run_batch(Sid* sid, u32 n) {
-  u16 wave_out[3][SID_BATCH];
-  u8 env_out[3][SID_BATCH];
+  float fin[SID_BATCH], dir[SID_BATCH], spare[SID_BATCH];
   u32 acc0[3], step[3];
+  u8 holds = 0;
   for (int i = 0; i < 3; i++) {
     acc0[i] = sid->voice[i].acc;
     step[i] = sid->voice[i].test ? 0 : sid->voice[i].freq;
+    if (voice_holds(sid->voice[i])) holds |= u8(1 << i);
   }
-  u8 steady = 0;
+  if (holds == 7) {
+    // Constant mixer inputs: the analogue side needs them only once.
+    float f = 0.0f, d = 0.0f;
+    for (int i = 0; i < 3; i++) {
+      const float c = voice_dac(sid, sid->voice[i]);
+      if (float* t = mix_target(sid, i, &f, &d)) *t += c;
+      voice_batch(sid, &sid->voice[i], n, acc0[i == 0 ? 2 : i - 1], step[i == 0 ? 2 : i - 1],
+                  nullptr);
+    }
+    sid_output_run(sid, n, &f, &d, 1);
+    bus_decay(sid, n);
+    return;
+  }
+  for (u32 k = 0; k < n; k++) fin[k] = dir[k] = 0.0f;
+  // Voice by voice, so each cycle's inputs add up in voice order.
   for (int i = 0; i < 3; i++) {
     const int src = i == 0 ? 2 : i - 1;
-    if (voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], wave_out[i], env_out[i]))
-      steady |= u8(1 << i);
+    float* t = mix_target(sid, i, fin, dir);
+    if ((holds >> i) & 1) {
+      add_run(t, n, voice_dac(sid, sid->voice[i]));
+      t = nullptr;  // nothing more to add
+    } else if (!t) {
+      t = spare;  // a sounding voice adds up its output anyway
+    }
+    voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], t);
   }
-  sid_output_run(sid, n, wave_out[0], wave_out[1], wave_out[2], env_out[0], env_out[1],
-                 env_out[2], steady);
+  sid_output_run(sid, n, fin, dir, 0);
   bus_decay(sid, n);
 }
 
@@ -787,17 +822,14 @@ void voices_cycle(Sid* sid) {
 // Cycles where the voices interact, one by one; the analogue side still
 // runs once over all of them.
 void run_cycles(Sid* sid, u32 n) {
-  u16 wave_out[3][SID_BATCH];
-  u8 env_out[3][SID_BATCH];
+  float fin[SID_BATCH], dir[SID_BATCH];
   for (u32 k = 0; k < n; k++) {
     voices_cycle(sid);
-    for (int i = 0; i < 3; i++) {
-      wave_out[i][k] = sid->voice[i].wave_out;
-      env_out[i][k] = sid->voice[i].env_counter;
-    }
+    fin[k] = dir[k] = 0.0f;
+    for (int i = 0; i < 3; i++)
+      if (float* t = mix_target(sid, i, fin, dir)) t[k] += voice_dac(sid, sid->voice[i]);
   }
-  sid_output_run(sid, n, wave_out[0], wave_out[1], wave_out[2], env_out[0], env_out[1],
-                 env_out[2]);
+  sid_output_run(sid, n, fin, dir, 0);
   bus_decay(sid, n);
 }
 

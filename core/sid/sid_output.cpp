@@ -102,28 +102,18 @@ inline u64 raw(T x) {
   }
 }
 
-// Whether every entry equals the first, eight bytes at a time.
-template <typename T>
-inline bool all_equal(const T* a, u32 n) {
-  constexpr u32 PER = 8 / sizeof(T);
-  u64 pattern = 0;
-  for (u32 j = 0; j < PER; j++) pattern = (pattern << (8 * sizeof(T))) | a[0];
-  u64 diff = 0;
-  u32 k = 0;
-  for (; k + PER <= n; k += PER) {
-    u64 word;
-    std::memcpy(&word, a + k, 8);
-    diff |= word ^ pattern;
+// Whether every input equals the first, bit for bit.
+inline bool all_same(const float* a, u32 n) {
+  u32 first, diff = 0;
+  std::memcpy(&first, a, 4);
+  for (u32 k = n; k-- > 0;) {
+    u32 b;
+    std::memcpy(&b, a + k, 4);
+    diff |= b ^ first;
+    // A changing input mostly differs already at the end.
+    if (k == n - 1 && diff) return false;
   }
-  for (; k < n; k++) diff |= u64(a[k] ^ a[0]);
   return diff == 0;
-}
-
-// Whether a voice fed the same waveform value and envelope level throughout.
-inline bool voice_constant(const u16* w, const u8* e, u32 n) {
-  // A sounding voice mostly differs already at the end.
-  if (w[n - 1] != w[0] || e[n - 1] != e[0]) return false;
-  return all_equal(w, n) && all_equal(e, n);
 }
 
 // Two identical second-order low-pass sections at the cycle rate, in
@@ -141,6 +131,21 @@ inline double band_limit(double x, double b0, double a1, double a2, double& s1a,
   return z;
 }
 
+// Two doubles operated on side by side: the two band-limit sections are one
+// cycle apart in a span, each lane doing exactly the scalar operations.
+#if defined(__GNUC__)
+using Pair = double __attribute__((vector_size(16)));
+#else
+struct Pair {
+  double v[2];
+  double operator[](int i) const { return v[i]; }
+  friend Pair operator+(Pair a, Pair b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
+  friend Pair operator-(Pair a, Pair b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }
+  friend Pair operator*(Pair a, Pair b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}}; }
+};
+#endif
+inline Pair pair(double lo, double hi) { return Pair{lo, hi}; }
+
 // The filter, mixer and output chain over a span of cycles that completes
 // at most one sample (in its last cycle), from the mixer inputs of each
 // cycle: fin (the filter's) and dir (the direct sum). MODE has the
@@ -150,33 +155,60 @@ inline double band_limit(double x, double b0, double a1, double a2, double& s1a,
 // chain at rest stays at 0).
 template <u8 MODE, u8 FILT, bool CHAIN>
 void chain_span(Sid* sid, const float* fin, const float* dir, u32 n) {
-  if (FILT == 0 && !CHAIN) return;
+  if ((FILT == 0 && !CHAIN) || n == 0) return;
   const float w0 = sid->w0, q_inv = sid->q_inv, dc = SID_MIXER_DC[sid->model & 1];
   const float gain = sid->vol_gain, ext_coef = sid->ext_coef;
   const double b0 = sid->b0, a1 = sid->a1, a2 = sid->a2;
   float lp = sid->lp, bp = sid->bp, hp = sid->hp, ext = sid->ext_lp;
-  double s1a = sid->bq_s1[0], s2a = sid->bq_s2[0], s1b = sid->bq_s1[1], s2b = sid->bq_s2[1];
-  double sum = sid->sum;
-  for (u32 j = 0; j < n; j++) {
+  // The output low-pass of cycle j from the filter and the mixer.
+  auto mixed = [&](u32 j) {
     float filtered = 0.0f;
     if (FILT == 1 || (FILT == 2 && (lp != 0.0f || bp != 0.0f || hp != 0.0f))) {
       lp += w0 * bp;
       hp = (FILT == 1 ? fin[j] : 0.0f) - lp - q_inv * bp;
       bp += w0 * hp;
-      if (MODE & 1) filtered += lp;
-      if (MODE & 2) filtered += bp;
-      if (MODE & 4) filtered += hp;
+      // The sum starts from the first output itself: only a zero's sign
+      // could differ, and the direct sum it meets next is never -0.
+      if (MODE & 1) filtered = lp;
+      if (MODE & 2) filtered = (MODE & 1) ? filtered + bp : bp;
+      if (MODE & 4) filtered = (MODE & 3) ? filtered + hp : hp;
     }
-    if (!CHAIN) continue;
-    const float mix = (filtered + dir[j] + dc) * gain;
-    ext += ext_coef * (mix - ext);
-    sum += band_limit(ext, b0, a1, a2, s1a, s2a, s1b, s2b);
+    if (CHAIN) {
+      const float mix = (filtered + dir[j] + dc) * gain;
+      ext += ext_coef * (mix - ext);
+    }
+    return double(ext);
+  };
+  if (!CHAIN) {
+    for (u32 j = 0; j < n; j++) mixed(j);
+    sid->lp = lp, sid->bp = bp, sid->hp = hp;
+    return;
   }
+  // Lane 0 is the first section at cycle j, lane 1 the second at cycle j - 1.
+  const Pair B0 = pair(b0, b0), A1 = pair(a1, a1), A2 = pair(a2, a2);
+  Pair s1 = pair(sid->bq_s1[0], sid->bq_s1[1]), s2 = pair(sid->bq_s2[0], sid->bq_s2[1]);
+  double sum = sid->sum;
+  // The first section alone in the first cycle.
+  const double bx = b0 * mixed(0);
+  double y = s1[0] + bx;
+  s1 = pair(2.0 * bx - a1 * y + s2[0], s1[1]);
+  s2 = pair(bx - a2 * y, s2[1]);
+  for (u32 j = 1; j < n; j++) {
+    const Pair b = B0 * pair(mixed(j), y);
+    const Pair out = s1 + b;
+    s1 = (b + b) - A1 * out + s2;
+    s2 = b - A2 * out;
+    sum += out[1];
+    y = out[0];
+  }
+  // The second section alone in the last cycle.
+  const double by = b0 * y;
+  const double z = s1[1] + by;
+  sid->bq_s1[0] = s1[0], sid->bq_s1[1] = 2.0 * by - a1 * z + s2[1];
+  sid->bq_s2[0] = s2[0], sid->bq_s2[1] = by - a2 * z;
+  sid->sum = sum + z;
   sid->lp = lp, sid->bp = bp, sid->hp = hp;
-  if (!CHAIN) return;
   sid->ext_lp = ext;
-  sid->bq_s1[0] = s1a, sid->bq_s2[0] = s2a, sid->bq_s1[1] = s1b, sid->bq_s2[1] = s2b;
-  sid->sum = sum;
 }
 
 using ChainFn = void (*)(Sid*, const float*, const float*, u32);
@@ -192,42 +224,13 @@ constexpr auto chain_table(std::integer_sequence<u8, I...>) {
 // Indexed by MODE + 8 x FILT + 24 x CHAIN.
 constexpr auto CHAIN_SPAN = chain_table(std::make_integer_sequence<u8, 48>{});
 
-// The mixer inputs of n cycles: each voice's DAC output scaled by its
-// envelope, added (voice 0 first) into the filter input or the direct sum.
-// Bit v of `constant` tells that voice v holds one value throughout.
-void mixer_inputs(const Sid* sid, u32 n, const u16* const* w, const u8* const* e, u8 constant,
-                  float* fin, float* dir) {
-  const int model = sid->model & 1;
-  const float* wave = WAVE_OUT[model];
-  const float* env = ENV_GAIN[model];
-  for (u32 k = 0; k < n; k++) fin[k] = dir[k] = 0.0f;
-  for (int v = 0; v < 3; v++) {
-    // Voice 3 off cuts only its direct path.
-    float* t = (sid->res_filt >> v) & 1 ? fin : v == 2 && (sid->mode_vol & 0x80) ? nullptr : dir;
-    if (!t) continue;
-    const u16* wv = w[v];
-    const u8* ev = e[v];
-    if ((constant >> v) & 1) {
-      const float c = wave[wv[0] & 0xFFF] * env[ev[0]];
-      // The sums start at +0 and so never become -0: adding a zero keeps them.
-      if (c == 0.0f) continue;
-      for (u32 k = 0; k < n; k++) t[k] += c;
-    } else {
-      for (u32 k = 0; k < n; k++) t[k] += wave[wv[k] & 0xFFF] * env[ev[k]];
-    }
-  }
-}
-
 }  // namespace
 
-void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2, const u8* e0,
-                    const u8* e1, const u8* e2, u8 steady) {
+void sid_output_run(Sid* sid, u32 n, const float* fin, const float* dir, u8 steady) {
   if (n == 0) return;
   const int model = sid->model & 1;
   const u8 route = sid->res_filt;
   const u8 mode = sid->mode_vol;
-  const float* wave = WAVE_OUT[model];
-  const float* env = ENV_GAIN[model];
   const float fw0 = sid->w0, q_inv = sid->q_inv, dc = SID_MIXER_DC[model];
   const float gain = sid->vol_gain, ext_coef = sid->ext_coef;
   const double b0 = sid->b0, a1 = sid->a1, a2 = sid->a2;
@@ -261,26 +264,10 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     return true;
   };
   bool filter_rest = false;
-  // One machine cycle from cycle k of the voices. Returns the band-limited
-  // output it added to the box sum, 0 if the chain rested.
-  auto cycle = [&](u32 k) -> double {
-    const float out0 = wave[w0[k] & 0xFFF] * env[e0[k]];
-    const float out1 = wave[w1[k] & 0xFFF] * env[e1[k]];
-    const float out2 = wave[w2[k] & 0xFFF] * env[e2[k]];
-    float filter_in = 0.0f, direct = 0.0f;
-    if (route & 1)
-      filter_in += out0;
-    else
-      direct += out0;
-    if (route & 2)
-      filter_in += out1;
-    else
-      direct += out1;
-    // Voice 3 off cuts only its direct path.
-    if (route & 4)
-      filter_in += out2;
-    else if (!(mode & 0x80))
-      direct += out2;
+  // One machine cycle from the constant mixer inputs. Returns the
+  // band-limited output it added to the box sum, 0 if the chain rested.
+  auto cycle = [&]() -> double {
+    const float filter_in = fin[0], direct = dir[0];
     float filtered = 0.0f;
     // With nothing routed in and the integrators at rest the filter stays at 0
     // (emitted samples only ever flush its states to 0).
@@ -304,34 +291,19 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     return z;
   };
   filter_rest = !(route & 7) && sid->lp == 0.0f && sid->bp == 0.0f && sid->hp == 0.0f;
-  const u8 c0 = (steady & 1) || voice_constant(w0, e0, n);
-  const u8 c1 = (steady & 2) || voice_constant(w1, e1, n);
-  const u8 c2 = (steady & 4) || voice_constant(w2, e2, n);
-  if (!(c0 && c1 && c2)) {
-    // Changing input: the voices' mixer inputs first, then the filter and
-    // the chain from sample to sample.
-    const u16* w[3] = {w0, w1, w2};
-    const u8* e[3] = {e0, e1, e2};
-    float fin[SID_BATCH], dir[SID_BATCH];
-    const u32 filt = filter_rest ? 0 : (route & 7) ? 1 : 2;
-    const u32 fn = ((mode >> 4) & 7) + 8 * filt;
-    for (u32 base = 0; base < n; base += SID_BATCH) {
-      const u32 len = n - base < SID_BATCH ? n - base : SID_BATCH;
-      const u16* wb[3] = {w[0] + base, w[1] + base, w[2] + base};
-      const u8* eb[3] = {e[0] + base, e[1] + base, e[2] + base};
-      mixer_inputs(sid, len, wb, eb, u8(c0 | (c1 << 1) | (c2 << 2)), fin,
-                    dir);
-      for (u32 k = 0; k < len;) {
-        phase = sid->phase;
-        const u32 m = to_sample(len - k);  // up to the cycle that completes a sample
-        const bool chain = (mode & 15) || !sid->chain_idle;
-        if (chain) sid->chain_idle = 0;
-        CHAIN_SPAN[fn + (chain ? 24 : 0)](sid, fin + k, dir + k, m);
-        sid->sum_count += m;
-        sid->phase += u64(m) << 16;
-        k += m;
-        if (sid->phase >= step) sid_output_emit(sid);
-      }
+  if (!steady && !(all_same(fin, n) && all_same(dir, n))) {
+    // Changing input: the filter and the chain from sample to sample.
+    const u32 fn = ((mode >> 4) & 7) + 8 * (filter_rest ? 0 : (route & 7) ? 1 : 2);
+    for (u32 k = 0; k < n;) {
+      phase = sid->phase;
+      const u32 m = to_sample(n - k);  // up to the cycle that completes a sample
+      const bool chain = (mode & 15) || !sid->chain_idle;
+      if (chain) sid->chain_idle = 0;
+      CHAIN_SPAN[fn + (chain ? 24 : 0)](sid, fin + k, dir + k, m);
+      sid->sum_count += m;
+      sid->phase += u64(m) << 16;
+      k += m;
+      if (sid->phase >= step) sid_output_emit(sid);
     }
     return;
   }
@@ -358,7 +330,7 @@ void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2
     if (!fixed) {
       snap(before);
       adds = (mode & 15) || !chain_idle;
-      add = cycle(k);
+      add = cycle();
       k++;
       fixed = same(before);
     } else {

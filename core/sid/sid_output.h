@@ -14,8 +14,9 @@ void sid_output_reset(Sid* sid, u32 rate);
 void sid_output_write(Sid* sid, u8 reg, u8 value);
 void sid_output_emit(Sid* sid);
 
-// n cycles of the analogue side: per cycle the three voices' waveform
-// outputs (w0-w2) and envelope levels (e0-e2). Bit v of `steady` tells that
-// voice v is known to hold one value throughout.
-void sid_output_run(Sid* sid, u32 n, const u16* w0, const u16* w1, const u16* w2, const u8* e0,
-                    const u8* e1, const u8* e2, u8 steady = 0);
+// n cycles of the analogue side from each cycle's mixer inputs: fin, what
+// goes into the filter, and dir, the direct sum (the voices' DAC outputs
+// scaled by their envelopes, added in voice order from +0). With `steady`
+// set the inputs are known to hold one value, and only fin[0] and dir[0]
+// are read.
+void sid_output_run(Sid* sid, u32 n, const float* fin, const float* dir, u8 steady);
