@@ -7,6 +7,7 @@
 
 #include "core/machine/machine.h"
 #include "core/machine/memory.h"
+#include "core/vic/vic_view.h"
 
 const VicModelInfo VIC_MODEL_TABLE[VIC_MODELS] = {
     {63, 312, 15, 272, 0, 0, {58, 60, 62, 1, 3, 5, 7, 9}, 55, 56, 58, 985248,
@@ -28,6 +29,11 @@ u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 // bad line holding the bus << 2].
 static u8 QUIET_RUN[VIC_MODELS][2][VIC_MAX_CYCLES + 1];
 static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
+// The cycles with a sprite fetch or sprite bookkeeping (p-access, second
+// DMA cycle, or the cycle after one or after cycle C), in order, and for
+// each cycle the index of the first such cycle at or after it.
+static u8 SPRITE_EVENTS[VIC_MODELS][VIC_MAX_CYCLES + 2];
+static u8 SPRITE_EVENT_FROM[VIC_MODELS][VIC_MAX_CYCLES + 2];
 static void build_run_tables();
 
 static int wrap_cycle(int c, int n) {
@@ -94,25 +100,6 @@ void vic_build_tables() {
   build_run_tables();
 }
 
-// Bank base from CIA 2 port A: the VIC-II sees the complement of the port
-// lines, and an input pin reads as 1.
-static inline u32 vic_bank(const Machine* m) {
-  return static_cast<u32>((m->cia2.ddra & ~m->cia2.pra) & 3) << 14;
-}
-
-static inline u8 fetch_view(Machine* m, u16 a, u8 ultimax) {
-  const u32 bank = vic_bank(m);
-  if (ultimax) {
-    if ((a & 0x3000) == 0x3000) {
-      const int r = cart_vic_read(m, a);
-      return r >= 0 ? static_cast<u8>(r) : m->vic.last_bus;
-    }
-  } else if ((a & 0x3000) == 0x1000 && !(bank & 0x4000)) {
-    return m->char_rom[a & 0x0FFF];
-  }
-  return m->ram[bank + a];
-}
-
 u8 vic_fetch(Machine* m, u16 addr14) {
   const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi1);
   m->vic.last_bus = b;
@@ -125,18 +112,6 @@ u8 vic_fetch_phi2(Machine* m, u16 addr14) {
 
 bool vic_is_charrom(Machine* m, u16 addr14) {
   return !m->cart.ultimax_phi1 && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
-}
-
-u16 vic_gfx_address(Machine* m, u8 d011) {
-  const VicII& v = m->vic;
-  u16 a;
-  if (d011 & 0x20)
-    a = static_cast<u16>((v.vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
-  else
-    a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[v.vmli < 40 ? v.vmli : v.vmli % 40] << 3) |
-                         v.rc);
-  if (d011 & 0x40) a &= 0x39FF;
-  return a;
 }
 
 // The Framebuffer row of the current raster line: only the model's shown
@@ -596,6 +571,17 @@ static bool deferrable(const VicII& v, int n, u16 f) {
 // raster interrupt and the frame end fall.
 static void build_run_tables() {
   for (int m = 0; m < VIC_MODELS; m++) {
+    int k = 0;
+    for (int c = VIC_MODEL_TABLE[m].cycles; c >= 1; c--)
+      if (VIC_CYCLE_FLAGS[m][c] & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) k++;
+    const int count = k;
+    k = 0;
+    for (int c = 1; c <= VIC_MAX_CYCLES + 1; c++) {
+      SPRITE_EVENT_FROM[m][c] = static_cast<u8>(k);
+      if (c <= VIC_MODEL_TABLE[m].cycles && (VIC_CYCLE_FLAGS[m][c] & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)))
+        SPRITE_EVENTS[m][k++] = static_cast<u8>(c);
+    }
+    SPRITE_EVENTS[m][count] = 0xFF;
     VicII v{};
     v.model = m;
     v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
@@ -627,45 +613,37 @@ static void build_run_tables() {
 }
 
 // The deferred cycles of the quiet state: the fetches that leave something
-// behind (sprite pointers and data, the idle byte), the refresh counter, the
-// sprite fetch bookkeeping and the border colour. The memory they read has
-// not changed since their time, so each fetch is made once.
+// behind (sprite pointers and data, the idle byte, the bus byte of the last
+// cycle), the refresh counter, the sprite fetch bookkeeping and the border
+// colour. The memory they read has not changed since their time, and a run
+// stays inside one line, so each is worked out for the run as a whole.
 static void quiet_run(Machine* m, VicII& v, int n) {
   const int model = v.model;
-  const u8 ultimax = m->cart.ultimax_phi1;
-  int c = v.cycle;
-  int out_first = 0, out_last = -1;
-  int idle_byte = -1;
-  u8 bus = v.last_bus;
-  for (int i = 0; i < n; i++) {
-    const int c_prev = c;
-    c = c == v.line_cycles ? 1 : c + 1;
-    v.cycle = c;
+  const int first = v.cycle + 1, last = v.cycle + n;
+  if (!v.idle && first <= 55 && last >= 16) {
+    // Display state under the vertical border: the g-accesses read.
+    for (int i = 0; i < n; i++) {
+      const int c_prev = v.cycle;
+      v.cycle = c_prev + 1;
+      quiet_cycle(m, v.cycle, c_prev, VIC_CYCLE_FLAGS[model][v.cycle]);
+    }
+    return;
+  }
+  const u8 ultimax = 0;
+  const u16 idle_addr = (v.regs[0x11] & 0x40) ? 0x39FF : 0x3FFF;
+  for (int e = SPRITE_EVENT_FROM[model][first]; SPRITE_EVENTS[model][e] <= last; e++) {
+    const int c = SPRITE_EVENTS[model][e];
     const u16 f = VIC_CYCLE_FLAGS[model][c];
-    const bool last = i == n - 1;
-    if (f & VCF_GFX) {
-      if (v.idle) {
-        if (idle_byte < 0) idle_byte = fetch_view(m, (v.regs[0x11] & 0x40) ? 0x39FF : 0x3FFF, ultimax);
-        v.g_data = bus = static_cast<u8>(idle_byte);
-      } else {
-        gfx_access(m, v);
-        bus = v.last_bus;
-      }
-    } else if (f & VCF_PACCESS) {
+    if (f & VCF_PACCESS) {
       const int p = SPRITE_PACCESS[model][c];
-      v.sprite_ptr[p] = bus = fetch_view(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p), ultimax);
+      v.sprite_ptr[p] = fetch_view(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p), ultimax);
       v.dma_data[p] |= 0xFF0000;
     } else if (f & VCF_SACCESS2) {
       const int k = SPRITE_SACCESS2[model][c];
-      bus = fetch_view(m, 0x3FFF, ultimax);
-      v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | (static_cast<u32>(bus) << 8) | 0xFF;
-    } else if (f & VCF_REFRESH) {
-      if (last) bus = fetch_view(m, static_cast<u16>(0x3F00 | v.refresh), ultimax);
-      v.refresh--;
-    } else if (last) {
-      bus = fetch_view(m, 0x3FFF, ultimax);
+      v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | (static_cast<u32>(fetch_view(m, 0x3FFF, ultimax)) << 8) | 0xFF;
     }
     if (f & VCF_SEQ_EVENT) {
+      const int c_prev = c == 1 ? v.line_cycles : c - 1;
       const int pak = SPRITE_PACCESS[model][c_prev];
       const int s2k = SPRITE_SACCESS2[model][c_prev];
       if (s2k >= 0) {
@@ -675,26 +653,24 @@ static void quiet_run(Machine* m, VicII& v, int n) {
       if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
       std::memset(v.fg, 0, 8);
     }
-    if (f & VCF_OUTPUT) {
-      if (out_last < 0) out_first = c;
-      out_last = c;
-    }
   }
-  v.last_bus = bus;
-  if (out_last >= 0 && v.out_row >= 0) {
-    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (out_first - 15) * 8;
+  // g-accesses 16..55, refresh 11..15, pixels out 15..62.
+  const int g_last = last < 55 ? last : 55;
+  if (first <= 55 && g_last >= 16) v.g_data = fetch_view(m, idle_addr, ultimax);
+  const int r_first = first > 11 ? first : 11, r_last = last < 15 ? last : 15;
+  const u8 refresh_end = static_cast<u8>(v.refresh - (r_last >= r_first ? r_last - r_first + 1 : 0));
+  const u16 fl = VIC_CYCLE_FLAGS[model][last];
+  if (fl & VCF_GFX) v.last_bus = v.g_data;
+  else if (fl & VCF_PACCESS) v.last_bus = v.sprite_ptr[SPRITE_PACCESS[model][last]];
+  else if (fl & VCF_REFRESH) v.last_bus = fetch_view(m, static_cast<u16>(0x3F00 | static_cast<u8>(refresh_end + 1)), ultimax);
+  else v.last_bus = fetch_view(m, 0x3FFF, ultimax);
+  v.refresh = refresh_end;
+  v.cycle = last;
+  const int o_first = first > 15 ? first : 15, o_last = last < 62 ? last : 62;
+  if (o_last >= o_first && v.out_row >= 0) {
+    u32* px = m->framebuffer + v.out_row * FB_WIDTH + (o_first - 15) * 8;
     const u32 colour = v.colour_argb[VIC_CODE_BORDER];
-    for (int j = 0; j < (out_last - out_first + 1) * 8; j++) px[j] = colour;
-  }
-}
-
-static void window_run(Machine* m, VicII& v, int n) {
-  for (int i = 0; i < n; i++) {
-    const int c = v.cycle == v.line_cycles ? 1 : v.cycle + 1;
-    v.cycle = c;
-    const u16 f = VIC_CYCLE_FLAGS[v.model][c];
-    if (f & VCF_GFX) window_cycle(m, f);
-    else window_drain_cycle(m);
+    for (int j = 0; j < (o_last - o_first + 1) * 8; j++) px[j] = colour;
   }
 }
 
@@ -704,8 +680,14 @@ void vic_catch_up(Machine* m) {
   v.lag = 0;
   // The state is the one the run was planned in: whatever could change it
   // caught up first.
-  if (v.quiet == 1) quiet_run(m, v, n);
-  else window_run(m, v, n);
+  if (m->cart.ultimax_phi1 | m->cart.ultimax_phi2) {
+    // The cartridge's view may hand back the bus byte: every fetch is made.
+    for (int i = 0; i < n; i++) vic_step(m);
+  } else if (v.quiet == 1) {
+    quiet_run(m, v, n);
+  } else {
+    vic_window_run(m, n);
+  }
 }
 
 void vic_cycle_plan(Machine* m) {

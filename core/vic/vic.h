@@ -154,7 +154,6 @@ bool vic_ba_next_cycle(Machine* m);
 u8 vic_fetch(Machine* m, u16 addr14);
 u8 vic_fetch_phi2(Machine* m, u16 addr14);
 bool vic_is_charrom(Machine* m, u16 addr14);
-u16 vic_gfx_address(Machine* m, u8 d011);
 
 // The eight pixels of the current cycle (graphics and sprite sequencers,
 // border overlay, output of the previous cycle's pixels).
@@ -163,6 +162,8 @@ void vic_pixels(Machine* m, int c, int c_prev);
 // and output only. `take`: a g-access cycle's bytes enter the pipeline;
 // else (the cycle after the last g-access) it drains.
 void vic_pixels_window(Machine* m, bool take);
+// n deferred steady-window cycles in one run.
+void vic_window_run(Machine* m, int n);
 // Whether the picture side of the chip is in the quiet state, and whether
 // its mode and sprite latches are settled for the steady window.
 bool vic_picture_quiet(const VicII& v);

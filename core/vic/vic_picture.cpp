@@ -5,6 +5,7 @@
 
 #include "core/machine/machine.h"
 #include "core/vic/vic.h"
+#include "core/vic/vic_view.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ void gfx_general(VicII& v, u8 d011, u8 mcm_now) {
 
 // One run of pixels [from, to) with fixed latches, mode and MCM, taking bits
 // from the top of gfx_sr; codes and foreground bytes are ORed into words.
-inline void gfx_run(VicII& v, int from, int to, u8 sel, u8 phase, u64& codes, u64& fgm) {
+template <class S>
+inline void gfx_run(S& v, int from, int to, u8 sel, u8 phase, u64& codes, u64& fgm) {
   const u32 r4 = codes4(sel, v.char_latch, v.colour_latch);
   const u8 sr = v.gfx_sr;
   const bool hires_char = !(v.mode_latch & 8) && !(v.colour_latch & 8);
@@ -138,10 +140,12 @@ inline void gfx_run(VicII& v, int from, int to, u8 sel, u8 phase, u64& codes, u6
 
 // The sequencer when nothing changes inside the cycle (no MCM sample change
 // and a settled mode latch): two runs, before and from the load pixel.
-void gfx_steady(VicII& v) {
+template <class S>
+inline void gfx_steady_codes(S& v, u64& codes, u64& fgm) {
   const int xs = v.xscroll_latch;
   const u8 sel = v.mcm_px4 | v.mode_latch;
-  u64 codes = 0, fgm = 0;
+  codes = 0;
+  fgm = 0;
   if (xs) gfx_run(v, 0, xs, sel, v.mc_phase, codes, fgm);
   v.gfx_sr = v.g_stage2;
   v.char_latch = v.c_stage2;
@@ -149,6 +153,11 @@ void gfx_steady(VicII& v) {
   gfx_run(v, xs, 8, sel, 1, codes, fgm);
   // Phase after the last pixel: 0 after the load pixel, then one toggle each.
   v.mc_phase = static_cast<u8>((7 - xs) & 1);
+}
+
+void gfx_steady(VicII& v) {
+  u64 codes, fgm;
+  gfx_steady_codes(v, codes, fgm);
   std::memcpy(v.codes, &codes, 8);
   std::memcpy(v.fg, &fgm, 8);
 }
@@ -555,6 +564,159 @@ void vic_pixels_window(Machine* m, bool take) {
   }
   std::memcpy(v.out_codes, &codes, 8);
   if (!v.new_vic) v.out_colour0 = v.colour_map[codes & 0xFF];
+}
+
+// A run of deferred steady-window cycles (all g-access cycles, and the
+// drain cycle 56 last), the fetch, sequencer, pipeline and output of each
+// as in window_cycle and vic_pixels_window, with the chip's state held in
+// locals for the run. Registers, mode and memory cannot change inside it;
+// the bytes the last cycle leaves (codes, foreground flags) are stored once.
+void vic_window_run(Machine* m, int n) {
+  VicII& v = m->vic;
+  const u8 d011 = v.regs[0x11];
+  const u8 xs_next = v.regs[0x16] & 7;
+  const bool idle = v.idle, new_vic = v.new_vic;
+  const bool bad = v.bad_line && v.ba_low;  // held: the c-accesses run
+  const u8 sel = v.mcm_px4 | v.mode_latch;
+  const u32* argb = v.colour_argb;
+  u32* row = v.out_row >= 0 ? m->framebuffer + v.out_row * FB_WIDTH : nullptr;
+  const u16 vm_base = static_cast<u16>((v.regs[0x18] << 6) & 0x3C00);
+  const u8 ultimax = m->cart.ultimax_phi1, ultimax2 = m->cart.ultimax_phi2;
+
+  u8 gfx_sr = v.gfx_sr, g1 = v.g_stage1, g2 = v.g_stage2;
+  u8 c1 = v.c_stage1, c2 = v.c_stage2, col1 = v.col_stage1, col2 = v.col_stage2;
+  u8 ch = v.char_latch, col = v.colour_latch, pair = v.mc_pair, phase = v.mc_phase;
+  int xs = v.xscroll_latch;
+  u8 vmli = v.vmli, vmli2 = v.vmli2, g_data = v.g_data, bus = v.last_bus;
+  u16 vc = v.vc;
+  u64 oc, codes = 0, fgm = 0;
+  std::memcpy(&oc, v.out_codes, 8);
+  const u8 oc0 = v.out_colour0;
+  int c = v.cycle;
+  const int idle_byte = idle ? fetch_view(m, (d011 & 0x40) ? 0x39FF : 0x3FFF, ultimax) : 0;
+  struct {
+    u8 gfx_sr, mc_pair, char_latch, colour_latch, mc_phase, xscroll_latch, g_stage2, c_stage2, col_stage2;
+    u8 mcm_px4, mode_latch;
+  } q{};
+  q.mcm_px4 = v.mcm_px4;
+  q.mode_latch = v.mode_latch;
+
+  for (int i = 0; i < n; i++) {
+    c++;
+    const u16 f = VIC_CYCLE_FLAGS[v.model][c];
+    const bool take = f & VCF_GFX;
+    if (!take) {
+      bus = fetch_view(m, 0x3FFF, ultimax);
+    } else if (idle) {
+      g_data = bus = static_cast<u8>(idle_byte);
+    } else {
+      u16 a;
+      if (d011 & 0x20)
+        a = static_cast<u16>((vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
+      else
+        a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[vmli < 40 ? vmli : vmli % 40] << 3) | v.rc);
+      if (d011 & 0x40) a &= 0x39FF;
+      g_data = bus = fetch_view(m, a, ultimax);
+      vmli++;
+      vc = (vc + 1) & 0x3FF;
+    }
+
+    // Graphics sequencer: the pixels before the load pixel come from the old
+    // latches and shift register, the rest from the new ones.
+    if (!gfx_sr && !g2 && !pair) {
+      codes = (codes4(sel, c2, col2) & 0xFF) * BYTES8;
+      if (xs) {
+        const u64 before = (1ull << (8 * xs)) - 1;
+        codes = ((codes4(sel, ch, col) & 0xFF) * BYTES8 & before) | (codes & ~before);
+      }
+      fgm = 0;
+      ch = c2;
+      col = col2;
+      pair = 0;
+      phase = quiet_mc_phase(xs);
+    } else {
+      q.gfx_sr = gfx_sr;
+      q.mc_pair = pair;
+      q.char_latch = ch;
+      q.colour_latch = col;
+      q.mc_phase = phase;
+      q.xscroll_latch = static_cast<u8>(xs);
+      q.g_stage2 = g2;
+      q.c_stage2 = c2;
+      q.col_stage2 = col2;
+      gfx_steady_codes(q, codes, fgm);
+      gfx_sr = q.gfx_sr;
+      pair = q.mc_pair;
+      ch = q.char_latch;
+      col = q.colour_latch;
+      phase = q.mc_phase;
+    }
+
+    // Pipeline.
+    c2 = c1;
+    col2 = col1;
+    g2 = g1;
+    if (take) {
+      xs = xs_next;
+      g1 = g_data;
+      if (!idle && vmli2 < 40) {
+        c1 = v.vm_line[vmli2];
+        col1 = v.colour_line[vmli2];
+        vmli2++;
+      } else {
+        c1 = col1 = 0;
+      }
+    } else {
+      g1 = 0;
+      vmli2 = 0;
+    }
+
+    // Output of the previous cycle's pixels. Inside the run the colours
+    // hold still, so the old chip's first pixel (the colour its code had a
+    // cycle before) differs from the rest only in the run's first group.
+    if (row) {
+      u32* px = row + (c - 15) * 8;
+      if (oc == BYTES8 * (oc & 0xFF)) {
+        const u64 all = argb[oc & 0xFF] * 0x100000001ull;
+        std::memcpy(px, &all, 8);
+        std::memcpy(px + 2, &all, 8);
+        std::memcpy(px + 4, &all, 8);
+        std::memcpy(px + 6, &all, 8);
+      } else {
+        for (int j = 0; j < 8; j++) px[j] = argb[(oc >> (8 * j)) & 0xFF];
+      }
+      if (i == 0 && !new_vic) px[0] = m->palette[oc0];
+    }
+    oc = codes;
+
+    if (bad && (f & VCF_BA_BAD) && vmli < 40) {
+      v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), ultimax2);
+      v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+    }
+  }
+
+  v.cycle = c;
+  v.gfx_sr = gfx_sr;
+  v.g_stage1 = g1;
+  v.g_stage2 = g2;
+  v.c_stage1 = c1;
+  v.c_stage2 = c2;
+  v.col_stage1 = col1;
+  v.col_stage2 = col2;
+  v.char_latch = ch;
+  v.colour_latch = col;
+  v.mc_pair = pair;
+  v.mc_phase = phase;
+  v.xscroll_latch = static_cast<u8>(xs);
+  v.vmli = vmli;
+  v.vmli2 = vmli2;
+  v.vc = vc;
+  v.g_data = g_data;
+  v.last_bus = bus;
+  std::memcpy(v.codes, &codes, 8);
+  std::memcpy(v.fg, &fgm, 8);
+  std::memcpy(v.out_codes, &oc, 8);
+  if (!new_vic && n) v.out_colour0 = v.colour_map[oc & 0xFF];
 }
 
 void vic_pixels(Machine* m, int c, int c_prev) {
