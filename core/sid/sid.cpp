@@ -342,6 +342,19 @@ void control_write(Sid* sid, int vi, u8 value) {
   }
 }
 
+// A voice without waveform whose envelope holds at zero keeps its output
+// until a register write.
+inline bool voice_holds(const SidVoice& v) {
+  return v.waveform == 0 && v.float_timer == 0 && v.hold_zero && v.state_pipeline == 0;
+}
+
+inline bool chip_holds(const Sid* sid) {
+  return voice_holds(sid->voice[0]) && voice_holds(sid->voice[1]) && voice_holds(sid->voice[2]);
+}
+
+// How far the chip may lag from now on.
+inline void batch_plan(Sid* sid) { sid->batch_len = chip_holds(sid) ? SID_HELD_BATCH : SID_BATCH; }
+
 void voice_reset(SidVoice* v, u8 first) {
   u32 acc = first ? 0x555555 : v->acc;
   u8 env = first ? 0xAA : v->env_counter;
@@ -376,6 +389,7 @@ void sid_reset(Sid* sid, u32 rate) {
   sid->bus_value = 0;
   sid->bus_ttl = 0;
   sid_output_reset(sid, rate);
+  batch_plan(sid);
 }
 
 namespace {
@@ -745,12 +759,6 @@ inline float* mix_target(const Sid* sid, int v, float* fin, float* dir) {
   return v == 2 && (sid->mode_vol & 0x80) ? nullptr : dir;
 }
 
-// A voice without waveform whose envelope holds at zero keeps its output
-// until a register write.
-inline bool voice_holds(const SidVoice& v) {
-  return v.waveform == 0 && v.float_timer == 0 && v.hold_zero && v.state_pipeline == 0;
-}
-
 inline float voice_dac(const Sid* sid, const SidVoice& v) {
   const int model = sid->model & 1;
   return WAVE_OUT[model][v.wave_out & 0xFFF] * ENV_GAIN[model][v.env_counter];
@@ -787,7 +795,9 @@ void run_batch(Sid* sid, u32 n) {
       add_run(t, n, voice_dac(sid, sid->voice[i]));
       t = nullptr;  // nothing more to add
     } else if (!t) {
-      t = spare;  // a sounding voice adds up its output anyway
+      // A sounding voice adds up its output anyway.
+      for (u32 k = 0; k < n; k++) spare[k] = 0.0f;
+      t = spare;
     }
     voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], t);
   }
@@ -822,12 +832,22 @@ void voices_cycle(Sid* sid) {
 // Cycles where the voices interact, one by one; the analogue side still
 // runs once over all of them.
 void run_cycles(Sid* sid, u32 n) {
-  float fin[SID_BATCH], dir[SID_BATCH];
+  float fin[SID_BATCH], dir[SID_BATCH], spare[SID_BATCH];
+  const int model = sid->model & 1;
+  const float* dac = WAVE_OUT[model];
+  const float* env_gain = ENV_GAIN[model];
+  float* t[3];
+  for (int i = 0; i < 3; i++) {
+    t[i] = mix_target(sid, i, fin, dir);
+    if (!t[i]) t[i] = spare;
+  }
+  const SidVoice* v = sid->voice;
   for (u32 k = 0; k < n; k++) {
     voices_cycle(sid);
-    fin[k] = dir[k] = 0.0f;
-    for (int i = 0; i < 3; i++)
-      if (float* t = mix_target(sid, i, fin, dir)) t[k] += voice_dac(sid, sid->voice[i]);
+    fin[k] = dir[k] = spare[k] = 0.0f;
+    t[0][k] += dac[v[0].wave_out & 0xFFF] * env_gain[v[0].env_counter];
+    t[1][k] += dac[v[1].wave_out & 0xFFF] * env_gain[v[1].env_counter];
+    t[2][k] += dac[v[2].wave_out & 0xFFF] * env_gain[v[2].env_counter];
   }
   sid_output_run(sid, n, fin, dir, 0);
   bus_decay(sid, n);
@@ -841,14 +861,20 @@ void sid_clock_cycle(Sid* sid) {
 }
 
 void sid_catch_up(Sid* sid) {
-  // More than a batch never waits; anything else is a damaged record.
-  const u32 n = sid->pending < SID_BATCH ? sid->pending : SID_BATCH;
+  // More than a held batch never waits; anything else is a damaged record.
+  u32 n = sid->pending < SID_HELD_BATCH ? sid->pending : SID_HELD_BATCH;
   sid->pending = 0;
-  if (n == 0) return;
-  if (batch_allowed(sid))
-    run_batch(sid, n);
-  else
-    run_cycles(sid, n);
+  while (n) {
+    // Held voices stay held: all cycles at once. Otherwise batch by batch.
+    const bool allowed = batch_allowed(sid);
+    const u32 m = n <= SID_BATCH || (allowed && chip_holds(sid)) ? n : SID_BATCH;
+    if (allowed)
+      run_batch(sid, m);
+    else
+      run_cycles(sid, m);
+    n -= m;
+  }
+  batch_plan(sid);
 }
 
 void sid_write(Sid* sid, u8 reg, u8 value) {
@@ -888,6 +914,7 @@ void sid_write(Sid* sid, u8 reg, u8 value) {
       if (v->env_state == SID_ENV_RELEASE) v->rate_period = SID_RATE_PERIOD[v->release & 15];
       break;
   }
+  batch_plan(sid);
 }
 
 u8 sid_read(Sid* sid, u8 reg) {

@@ -8,6 +8,9 @@ constexpr int AUDIO_RING_SIZE = 16384;
 // Machine cycles the chip may lag behind the machine. Every access through
 // the operations below first catches up, so nothing outside can tell.
 constexpr u32 SID_BATCH = 128;
+// The lag while no voice can change its output (no waveform, envelope held
+// at zero): only a register write can end that, and it catches up first.
+constexpr u32 SID_HELD_BATCH = 16384;
 
 // Signed 16-bit mono samples at the host rate. The counters only grow; the
 // slot is counter AND (size - 1) and at most AUDIO_RING_SIZE samples wait.
@@ -80,7 +83,8 @@ struct Sid {
   float ext_coef;
   float vol_gain;  // (mode_vol AND 15) / 15
   u8 chain_idle;   // output chain at rest: at volume 0 it stays at 0
-  u32 pending;     // machine cycles not yet run (fewer than SID_BATCH)
+  u32 pending;     // machine cycles not yet run (fewer than batch_len)
+  u32 batch_len;   // SID_BATCH, or SID_HELD_BATCH while every voice holds
   u32 clock_hz;
   // Host side (sample rate and everything derived from it) from sample_rate
   // to the end of the record: snapshots leave this part alone.
@@ -99,9 +103,10 @@ struct Sid {
 void sid_reset(Sid* sid, u32 rate);
 void sid_catch_up(Sid* sid);
 // One machine cycle. The chip runs in batches; the voice levels the machine
-// reads directly (env_counter, mode_vol) lag by less than SID_BATCH cycles.
+// reads directly (env_counter, mode_vol) lag by less than SID_BATCH cycles
+// (in longer batches they hold still).
 inline void sid_clock(Sid* sid) {
-  if (++sid->pending >= SID_BATCH) sid_catch_up(sid);
+  if (++sid->pending >= sid->batch_len) sid_catch_up(sid);
 }
 // One cycle at once, bypassing the batches (the reference for them).
 void sid_clock_cycle(Sid* sid);

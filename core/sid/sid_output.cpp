@@ -347,14 +347,23 @@ void sid_output_run(Sid* sid, u32 n, const float* fin, const float* dir, u8 stea
     if (fixed && !adds && !(raw(lp) | raw(bp) | raw(hp) | raw(ext) | raw(s1a) | raw(s2a) |
                             raw(s1b) | raw(s2b) | raw(sum) | raw(sid->dc_state)) &&
         chain_idle && count) {
+      // It stays so: the rest of the run only counts and writes zeros.
       AudioRing& ring = sid->ring;
-      phase -= step;
-      count = 0;
-      ring.samples[ring.ring_write & (AUDIO_RING_SIZE - 1)] = 0;
-      ring.ring_write++;
+      for (;;) {
+        phase -= step;
+        count = 0;
+        ring.samples[ring.ring_write & (AUDIO_RING_SIZE - 1)] = 0;
+        ring.ring_write++;
+        if (k == n) break;
+        const u32 m = to_sample(n - k);
+        k += m;
+        count += m;
+        phase += u64(m) << 16;
+        if (phase < step) break;  // the run ended before the next sample
+      }
       if (ring.ring_write - ring.ring_read > u32(AUDIO_RING_SIZE))
         ring.ring_read = ring.ring_write - AUDIO_RING_SIZE;
-      continue;
+      break;
     }
     snap(before);
     emit_if_due();
