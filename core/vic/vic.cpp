@@ -211,15 +211,22 @@ static void gfx_access(Machine* m, VicII& v) {
   v.vc = (v.vc + 1) & 0x3FF;
 }
 
+// A sprite whose DMA is off has its Y expansion flip-flop set (DMA starts
+// with it set, and stops only at cycle 16 with it set), and its MC stands
+// still; the no-DMA cases below take their whole-set forms.
 static void sprite_dma_control(VicII& v, int c, const VicModelInfo& t) {
   if (c == 16) {
-    for (int k = 0; k < 8; k++) {
-      if (!v.yexp_ff[k]) continue;
-      v.mc_base[k] = v.mc[k];
-      if (v.mc_base[k] == 63) v.dma_on &= ~(1 << k);
+    if (!v.dma_on) {
+      std::memcpy(v.mc_base, v.mc, 8);
+    } else {
+      for (int k = 0; k < 8; k++) {
+        if (!v.yexp_ff[k]) continue;
+        v.mc_base[k] = v.mc[k];
+        if (v.mc_base[k] == 63) v.dma_on &= ~(1 << k);
+      }
     }
   }
-  if (c == t.dma_check_a || c == t.dma_check_b) {
+  if ((c == t.dma_check_a || c == t.dma_check_b) && (v.regs[0x15] & ~v.dma_on)) {
     const u8 line = static_cast<u8>(v.raster & 0xFF);
     for (int k = 0; k < 8; k++) {
       const u8 bit = static_cast<u8>(1 << k);
@@ -230,17 +237,21 @@ static void sprite_dma_control(VicII& v, int c, const VicModelInfo& t) {
       }
     }
   }
-  if (c == 56) {
+  if (c == 56 && (v.dma_on & v.regs[0x17])) {
     for (int k = 0; k < 8; k++)
       if ((v.dma_on & v.regs[0x17]) & (1 << k)) v.yexp_ff[k] ^= 1;
   }
   if (c == t.display_check) {
-    const u8 line = static_cast<u8>(v.raster & 0xFF);
-    for (int k = 0; k < 8; k++) {
-      const u8 bit = static_cast<u8>(1 << k);
-      v.mc[k] = v.mc_base[k];
-      if (!(v.dma_on & bit)) v.display_on &= ~bit;
-      else if ((v.regs[0x15] & bit) && v.regs[1 + 2 * k] == line) v.display_on |= bit;
+    std::memcpy(v.mc, v.mc_base, 8);
+    if (!v.dma_on) {
+      v.display_on = 0;
+    } else {
+      const u8 line = static_cast<u8>(v.raster & 0xFF);
+      for (int k = 0; k < 8; k++) {
+        const u8 bit = static_cast<u8>(1 << k);
+        if (!(v.dma_on & bit)) v.display_on &= ~bit;
+        else if ((v.regs[0x15] & bit) && v.regs[1 + 2 * k] == line) v.display_on |= bit;
+      }
     }
   }
 }

@@ -110,11 +110,13 @@ void gfx_general(VicII& v, u8 d011, u8 mcm_now) {
 
 // One run of pixels [from, to) with fixed latches, mode and MCM, taking bits
 // from the top of gfx_sr; codes and foreground bytes are ORed into words.
-template <class S>
-inline void gfx_run(S& v, int from, int to, u8 sel, u8 phase, u64& codes, u64& fgm) {
+// SEL, when not -1, is the mode selection known in advance.
+template <int SEL = -1, class S>
+inline void gfx_run(S& v, int from, int to, u8 sel_now, u8 phase, u64& codes, u64& fgm) {
+  const u8 sel = SEL >= 0 ? static_cast<u8>(SEL) : sel_now;
   const u32 r4 = codes4(sel, v.char_latch, v.colour_latch);
   const u8 sr = v.gfx_sr;
-  const bool hires_char = !(v.mode_latch & 8) && !(v.colour_latch & 8);
+  const bool hires_char = !(sel & 8) && !(v.colour_latch & 8);
   if (hires_char || !(sel & 4)) {
     const int hv = hires_char ? 3 : 2;
     const u64 span = (to == 8 ? ~0ull : (1ull << (8 * to)) - 1) & ~((1ull << (8 * from)) - 1);
@@ -140,17 +142,17 @@ inline void gfx_run(S& v, int from, int to, u8 sel, u8 phase, u64& codes, u64& f
 
 // The sequencer when nothing changes inside the cycle (no MCM sample change
 // and a settled mode latch): two runs, before and from the load pixel.
-template <class S>
+template <int SEL = -1, class S>
 inline void gfx_steady_codes(S& v, u64& codes, u64& fgm) {
   const int xs = v.xscroll_latch;
-  const u8 sel = v.mcm_px4 | v.mode_latch;
+  const u8 sel = SEL >= 0 ? static_cast<u8>(SEL) : v.mcm_px4 | v.mode_latch;
   codes = 0;
   fgm = 0;
-  if (xs) gfx_run(v, 0, xs, sel, v.mc_phase, codes, fgm);
+  if (xs) gfx_run<SEL>(v, 0, xs, sel, v.mc_phase, codes, fgm);
   v.gfx_sr = v.g_stage2;
   v.char_latch = v.c_stage2;
   v.colour_latch = v.col_stage2;
-  gfx_run(v, xs, 8, sel, 1, codes, fgm);
+  gfx_run<SEL>(v, xs, 8, sel, 1, codes, fgm);
   // Phase after the last pixel: 0 after the load pixel, then one toggle each.
   v.mc_phase = static_cast<u8>((7 - xs) & 1);
 }
@@ -566,99 +568,58 @@ void vic_pixels_window(Machine* m, bool take) {
   if (!v.new_vic) v.out_colour0 = v.colour_map[codes & 0xFF];
 }
 
-// A run of deferred steady-window cycles (all g-access cycles, and the
-// drain cycle 56 last), the fetch, sequencer, pipeline and output of each
-// as in window_cycle and vic_pixels_window, with the chip's state held in
-// locals for the run. Registers, mode and memory cannot change inside it;
-// the bytes the last cycle leaves (codes, foreground flags) are stored once.
-void vic_window_run(Machine* m, int n) {
-  VicII& v = m->vic;
-  const u8 d011 = v.regs[0x11];
-  const u8 xs_next = v.regs[0x16] & 7;
-  const bool idle = v.idle, new_vic = v.new_vic;
-  const bool bad = v.bad_line && v.ba_low;  // held: the c-accesses run
-  const u8 sel = v.mcm_px4 | v.mode_latch;
-  const u32* argb = v.colour_argb;
-  u32* row = v.out_row >= 0 ? m->framebuffer + v.out_row * FB_WIDTH : nullptr;
-  const u16 vm_base = static_cast<u16>((v.regs[0x18] << 6) & 0x3C00);
-  const u8 ultimax = m->cart.ultimax_phi1, ultimax2 = m->cart.ultimax_phi2;
+// The sequencer's state through a run of steady-window cycles, in locals.
+struct WindowSeq {
+  u8 gfx_sr, mc_pair, char_latch, colour_latch, mc_phase, xscroll_latch, g_stage2, c_stage2, col_stage2;
+  u8 mcm_px4, mode_latch;
+};
 
-  u8 gfx_sr = v.gfx_sr, g1 = v.g_stage1, g2 = v.g_stage2;
-  u8 c1 = v.c_stage1, c2 = v.c_stage2, col1 = v.col_stage1, col2 = v.col_stage2;
-  u8 ch = v.char_latch, col = v.colour_latch, pair = v.mc_pair, phase = v.mc_phase;
-  int xs = v.xscroll_latch;
-  u8 vmli = v.vmli, vmli2 = v.vmli2, g_data = v.g_data, bus = v.last_bus;
-  u16 vc = v.vc;
+// One cycle of the sequencer in the steady window: the pixels before the
+// load pixel come from the old latches and shift register, the rest from
+// the new ones.
+template <int SEL>
+inline void window_seq(WindowSeq& q, u64& codes, u64& fgm) {
+  if (!q.gfx_sr && !q.g_stage2 && !q.mc_pair) {
+    const u8 sel = SEL >= 0 ? static_cast<u8>(SEL) : q.mcm_px4 | q.mode_latch;
+    const int xs = q.xscroll_latch;
+    codes = (codes4(sel, q.c_stage2, q.col_stage2) & 0xFF) * BYTES8;
+    if (xs) {
+      const u64 before = (1ull << (8 * xs)) - 1;
+      codes = ((codes4(sel, q.char_latch, q.colour_latch) & 0xFF) * BYTES8 & before) | (codes & ~before);
+    }
+    fgm = 0;
+    q.char_latch = q.c_stage2;
+    q.colour_latch = q.col_stage2;
+    q.mc_pair = 0;
+    q.mc_phase = quiet_mc_phase(xs);
+  } else {
+    gfx_steady_codes<SEL>(q, codes, fgm);
+  }
+}
+
+// The sequencer, pipeline and output of a deferred steady-window run over
+// its fetched bytes, for the mode selection SEL (-1: any).
+template <int SEL>
+void window_render(Machine* m, int start, int n, const u8* g) {
+  VicII& v = m->vic;
+  const bool idle = v.idle, new_vic = v.new_vic;
+  const int model = v.model;
+  WindowSeq q{v.gfx_sr, v.mc_pair, v.char_latch, v.colour_latch, v.mc_phase, v.xscroll_latch,
+              v.g_stage2, v.c_stage2, v.col_stage2, v.mcm_px4, v.mode_latch};
+  const u8 xs_next = v.regs[0x16] & 7;
+  const u32* argb = v.colour_argb;
+  u32* row = v.out_row >= 0 ? m->framebuffer + v.out_row * FB_WIDTH + (start + 1 - 15) * 8 : nullptr;
+  u8 g1 = v.g_stage1, c1 = v.c_stage1, col1 = v.col_stage1, vmli2 = v.vmli2;
   u64 oc, codes = 0, fgm = 0;
   std::memcpy(&oc, v.out_codes, 8);
-  const u8 oc0 = v.out_colour0;
-  int c = v.cycle;
-  const int idle_byte = idle ? fetch_view(m, (d011 & 0x40) ? 0x39FF : 0x3FFF, ultimax) : 0;
-  struct {
-    u8 gfx_sr, mc_pair, char_latch, colour_latch, mc_phase, xscroll_latch, g_stage2, c_stage2, col_stage2;
-    u8 mcm_px4, mode_latch;
-  } q{};
-  q.mcm_px4 = v.mcm_px4;
-  q.mode_latch = v.mode_latch;
-
   for (int i = 0; i < n; i++) {
-    c++;
-    const u16 f = VIC_CYCLE_FLAGS[v.model][c];
-    const bool take = f & VCF_GFX;
-    if (!take) {
-      bus = fetch_view(m, 0x3FFF, ultimax);
-    } else if (idle) {
-      g_data = bus = static_cast<u8>(idle_byte);
-    } else {
-      u16 a;
-      if (d011 & 0x20)
-        a = static_cast<u16>((vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
-      else
-        a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[vmli < 40 ? vmli : vmli % 40] << 3) | v.rc);
-      if (d011 & 0x40) a &= 0x39FF;
-      g_data = bus = fetch_view(m, a, ultimax);
-      vmli++;
-      vc = (vc + 1) & 0x3FF;
-    }
-
-    // Graphics sequencer: the pixels before the load pixel come from the old
-    // latches and shift register, the rest from the new ones.
-    if (!gfx_sr && !g2 && !pair) {
-      codes = (codes4(sel, c2, col2) & 0xFF) * BYTES8;
-      if (xs) {
-        const u64 before = (1ull << (8 * xs)) - 1;
-        codes = ((codes4(sel, ch, col) & 0xFF) * BYTES8 & before) | (codes & ~before);
-      }
-      fgm = 0;
-      ch = c2;
-      col = col2;
-      pair = 0;
-      phase = quiet_mc_phase(xs);
-    } else {
-      q.gfx_sr = gfx_sr;
-      q.mc_pair = pair;
-      q.char_latch = ch;
-      q.colour_latch = col;
-      q.mc_phase = phase;
-      q.xscroll_latch = static_cast<u8>(xs);
-      q.g_stage2 = g2;
-      q.c_stage2 = c2;
-      q.col_stage2 = col2;
-      gfx_steady_codes(q, codes, fgm);
-      gfx_sr = q.gfx_sr;
-      pair = q.mc_pair;
-      ch = q.char_latch;
-      col = q.colour_latch;
-      phase = q.mc_phase;
-    }
-
-    // Pipeline.
-    c2 = c1;
-    col2 = col1;
-    g2 = g1;
-    if (take) {
-      xs = xs_next;
-      g1 = g_data;
+    window_seq<SEL>(q, codes, fgm);
+    q.c_stage2 = c1;
+    q.col_stage2 = col1;
+    q.g_stage2 = g1;
+    if (VIC_CYCLE_FLAGS[model][start + 1 + i] & VCF_GFX) {
+      q.xscroll_latch = xs_next;
+      g1 = g[i];
       if (!idle && vmli2 < 40) {
         c1 = v.vm_line[vmli2];
         col1 = v.colour_line[vmli2];
@@ -670,12 +631,11 @@ void vic_window_run(Machine* m, int n) {
       g1 = 0;
       vmli2 = 0;
     }
-
-    // Output of the previous cycle's pixels. Inside the run the colours
-    // hold still, so the old chip's first pixel (the colour its code had a
-    // cycle before) differs from the rest only in the run's first group.
+    // The previous cycle's pixels. The colours hold still through the run,
+    // so the old chip's first pixel (the colour its code had a cycle before)
+    // differs from the rest only in the run's first group.
     if (row) {
-      u32* px = row + (c - 15) * 8;
+      u32* px = row + i * 8;
       if (oc == BYTES8 * (oc & 0xFF)) {
         const u64 all = argb[oc & 0xFF] * 0x100000001ull;
         std::memcpy(px, &all, 8);
@@ -685,38 +645,95 @@ void vic_window_run(Machine* m, int n) {
       } else {
         for (int j = 0; j < 8; j++) px[j] = argb[(oc >> (8 * j)) & 0xFF];
       }
-      if (i == 0 && !new_vic) px[0] = m->palette[oc0];
     }
     oc = codes;
-
-    if (bad && (f & VCF_BA_BAD) && vmli < 40) {
-      v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), ultimax2);
-      v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
-    }
   }
+  if (row && n && !new_vic) row[0] = m->palette[v.out_colour0];
 
-  v.cycle = c;
-  v.gfx_sr = gfx_sr;
+
+  v.gfx_sr = q.gfx_sr;
+  v.mc_pair = q.mc_pair;
+  v.char_latch = q.char_latch;
+  v.colour_latch = q.colour_latch;
+  v.mc_phase = q.mc_phase;
+  v.xscroll_latch = q.xscroll_latch;
+  v.g_stage2 = q.g_stage2;
+  v.c_stage2 = q.c_stage2;
+  v.col_stage2 = q.col_stage2;
   v.g_stage1 = g1;
-  v.g_stage2 = g2;
   v.c_stage1 = c1;
-  v.c_stage2 = c2;
   v.col_stage1 = col1;
-  v.col_stage2 = col2;
-  v.char_latch = ch;
-  v.colour_latch = col;
-  v.mc_pair = pair;
-  v.mc_phase = phase;
-  v.xscroll_latch = static_cast<u8>(xs);
-  v.vmli = vmli;
   v.vmli2 = vmli2;
-  v.vc = vc;
-  v.g_data = g_data;
-  v.last_bus = bus;
   std::memcpy(v.codes, &codes, 8);
   std::memcpy(v.fg, &fgm, 8);
   std::memcpy(v.out_codes, &oc, 8);
   if (!new_vic && n) v.out_colour0 = v.colour_map[oc & 0xFF];
+}
+
+// A run of deferred steady-window cycles (all g-access cycles, and the
+// drain cycle 56 last), as window_cycle and vic_pixels_window make them. The
+// registers, the mode and the memory hold still through it, so the fetches
+// (and a bad line's c-accesses) run first, then the sequencer, pipeline and
+// output over the fetched bytes. The bytes the last cycle leaves (codes,
+// foreground flags) are stored once.
+void vic_window_run(Machine* m, int n) {
+  VicII& v = m->vic;
+  const u8 d011 = v.regs[0x11];
+  const bool idle = v.idle;
+  const int start = v.cycle;
+  const int model = v.model;
+
+  // Fetches.
+  u8 g[VIC_MAX_CYCLES];
+  {
+    const bool bad = v.bad_line && v.ba_low;  // held: the c-accesses run
+    const u16 vm_base = static_cast<u16>((v.regs[0x18] << 6) & 0x3C00);
+    u8 vmli = v.vmli;
+    u16 vc = v.vc;
+    u8 bus = v.last_bus;
+    const u8 idle_byte = fetch_view(m, (d011 & 0x40) ? 0x39FF : 0x3FFF, 0);
+    for (int i = 0; i < n; i++) {
+      const u16 f = VIC_CYCLE_FLAGS[model][start + 1 + i];
+      if (!(f & VCF_GFX)) {
+        bus = fetch_view(m, 0x3FFF, 0);
+        continue;
+      }
+      if (idle) {
+        g[i] = idle_byte;
+      } else {
+        u16 a;
+        if (d011 & 0x20)
+          a = static_cast<u16>((vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
+        else
+          a = static_cast<u16>(((v.regs[0x18] << 10) & 0x3800) | (v.vm_line[vmli < 40 ? vmli : vmli % 40] << 3) |
+                               v.rc);
+        if (d011 & 0x40) a &= 0x39FF;
+        g[i] = fetch_view(m, a, 0);
+        vmli++;
+        vc = (vc + 1) & 0x3FF;
+      }
+      bus = g[i];
+      v.g_data = g[i];
+      if (bad && (f & VCF_BA_BAD) && vmli < 40) {
+        v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), 0);
+        v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+      }
+    }
+    v.vmli = vmli;
+    v.vc = vc;
+    v.last_bus = bus;
+  }
+
+  // Sequencer, pipeline and output, for the mode the run is in.
+  switch (v.mcm_px4 | v.mode_latch) {
+    case 0x00: window_render<0x00>(m, start, n, g); break;
+    case 0x04: window_render<0x04>(m, start, n, g); break;
+    case 0x08: window_render<0x08>(m, start, n, g); break;
+    case 0x0C: window_render<0x0C>(m, start, n, g); break;
+    case 0x10: window_render<0x10>(m, start, n, g); break;
+    default: window_render<-1>(m, start, n, g); break;
+  }
+  v.cycle = start + n;
 }
 
 void vic_pixels(Machine* m, int c, int c_prev) {
