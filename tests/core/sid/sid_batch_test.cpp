@@ -199,4 +199,17 @@ TEST(SidBatch, ClockLagsAtMostOneBatch) {
   EXPECT_EQ(sid_read(s, 0x1B), u8(((before + (SID_BATCH + 1) * 0x1000) & 0xFFFFFF) >> 16));
 }
 
+// A silent chip may run far behind, but a note started on it must show in
+// the envelope level the machine reads directly within one ordinary batch.
+TEST(SidBatch, HeldChipCatchesUpForANewNote) {
+  auto sid = sid_new(0);
+  Sid* s = sid.get();
+  sid_run(s, 100000);  // the levels left by the first reset fall to zero
+  for (int v = 0; v < 3; v++) ASSERT_EQ(s->voice[v].env_counter, 0) << "voice " << v;
+  sid_write(s, 0x05, 0x00);
+  sid_write(s, 0x04, 0x01);  // gate on, fastest attack, no waveform
+  for (u32 i = 0; i < SID_BATCH; i++) sid_clock(s);
+  EXPECT_GT(s->voice[0].env_counter, 0);
+}
+
 }  // namespace
