@@ -533,25 +533,49 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
       if (RING) src = (src + m * src_step) & 0xFFFFFF;
       o = noise;
       add_run(dst, m, dac[o & 0xFFF] * gain);
+    } else if (!TABLE) {
+      // Pulse alone: runs of one level, each up to the cycle in which the
+      // accumulator may cross the pulse width or wrap.
+      if (RING) src = (src + m * src_step) & 0xFFFFFF;
+      const u32 width = u32(pw) << 12;
+      const float high = dac[0xFFF] * gain, low = dac[0] * gain;
+      for (u32 j = 0; j < m;) {
+        u32 k = m - j;
+        if (freq) {
+          const u32 to = a >= width ? 0x1000000 : width;
+          const u32 steps = (to - a + freq - 1) / freq;
+          if (steps < k) k = steps;
+        }
+        o = p;
+        add_run(dst + j, k, p ? high : low);
+        a = (a + k * freq) & 0xFFFFFF;
+        p = (a >> 12) >= pw ? 0xFFF : 0;
+        j += k;
+      }
     } else {
+      // The accumulator in the top 24 bits of a word: it wraps by itself.
+      u32 top = a << 8, src_top = src << 8;
+      const u32 step = freq << 8, src_add = src_step << 8;
       for (u32 j = 0; j < m; j++) {
-        a = (a + freq) & 0xFFFFFF;
-        u32 x = a;
+        top += step;
+        u32 x = top >> 20;
         if (RING) {
-          src = (src + src_step) & 0xFFFFFF;
-          x ^= 0x800000 & ~src;
+          src_top += src_add;
+          x ^= (~src_top >> 20) & 0x800;
         }
         // Table entries are 12-bit: only a pulse or noise mask can clear bits.
-        const u16 f = TABLE ? table[(x >> 12) & 0xFFF] : u16(0xFFF);
+        const u16 f = table[x];
         const u16 mask = PULSE ? p : NOISE ? noise : u16(0xFFF);
-        o = !TABLE ? mask : (PULSE || NOISE) ? u16(f & mask) : f;
+        o = (PULSE || NOISE) ? u16(f & mask) : f;
         if (PREV) {
           s3 = mask & q;
           q = f;
         }
-        if (PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
+        if (PULSE) p = (top >> 20) >= pw ? 0xFFF : 0;
         dst[j] += dac[o] * gain;
       }
+      a = top >> 8;
+      if (RING) src = src_top >> 8;
     }
     if (!PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
     const u32 before = (a - freq) & 0xFFFFFF;
