@@ -24,10 +24,11 @@ u8 SPRITE_BA[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
-// How many cycles after cycle c may be deferred: in the quiet state [vertical
-// border gate], in the steady window [40 columns | no sprite enabled << 1 |
-// bad line holding the bus << 2].
-static u8 QUIET_RUN[VIC_MODELS][2][VIC_MAX_CYCLES + 1];
+// How many cycles after cycle c may be deferred: in the quiet state
+// [vertical border gate | bad line << 1 | whole line in the border << 2], in
+// the steady window [40 columns | no sprite enabled << 1 | bad line holding
+// the bus << 2].
+static u8 QUIET_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 // The cycles with a sprite fetch or sprite bookkeeping (p-access, second
 // DMA cycle, or the cycle after one or after cycle C), in order, and for
@@ -543,7 +544,7 @@ static inline void vic_step(Machine* m) {
   const int c = c_prev == v.line_cycles ? 1 : c_prev + 1;
   v.cycle = c;
   const u16 f = VIC_CYCLE_FLAGS[v.model][c];
-  if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate)) {
+  if (v.quiet && !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate) && !(v.bad_line && (f & VCF_BA_BAD))) {
     if (v.quiet == 1)
       quiet_cycle(m, c, c_prev, f);
     else
@@ -567,8 +568,21 @@ void vic_cycle(Machine* m) {
 
 // Whether cycle n, coming after the current one with the state as it is,
 // runs a quiet or steady-window cycle that leaves BA and AEC as they are.
+// In the quiet state: besides the quiet cycles, cycle 14 (its only work is
+// the video counter's reload, the bad line's BA cycles being left out), and
+// in a line that stays in the border and starts no sprite every cycle but
+// the line change (see quiet_slow).
+static bool quiet_deferrable(int n, u16 f, bool gate, bool bad, bool whole_line) {
+  if (bad && (f & VCF_BA_BAD)) return false;
+  if (f & VCF_SLOW) {
+    if (f & VCF_LINE) return false;
+    return whole_line || ((f & VCF_SLOW) == VCF_ROWCTL && n == 14);
+  }
+  return !(f & VCF_GFX) || gate;
+}
+
 static bool deferrable(const VicII& v, int n, u16 f) {
-  if (v.quiet == 1) return !(f & VCF_SLOW) && (!(f & VCF_GFX) || v.vborder_gate);
+  if (v.quiet == 1) return quiet_deferrable(n, f, v.vborder_gate, v.bad_line, false);
   if (v.window_steady != 1) return false;
   if ((f & VCF_GFX) && (!(f & VCF_SLOW) || window_slow_idle(v, n, f))) {
     if (v.bad_line && (f & VCF_BA_BAD)) return v.ba_low && v.aec_low && !v.ba_countdown;
@@ -602,13 +616,14 @@ static void build_run_tables() {
       return static_cast<u8>(room);
     };
     for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
-      v.quiet = 1;
-      v.window_steady = 0;
-      for (int g = 0; g < 2; g++) {
-        v.vborder_gate = static_cast<u8>(g);
-        QUIET_RUN[m][g][c] = run(c);
+      for (int var = 0; var < 8; var++) {
+        int room = 0;
+        for (int n = c + 1; n <= v.line_cycles &&
+                            quiet_deferrable(n, VIC_CYCLE_FLAGS[m][n], var & 1, var & 2, (var & 5) == 5);
+             n++)
+          room++;
+        QUIET_RUN[m][var][c] = static_cast<u8>(room);
       }
-      v.quiet = 0;
       v.window_steady = 1;
       for (int var = 0; var < 8; var++) {
         v.regs[0x16] = (var & 1) ? 8 : 0;
@@ -619,6 +634,42 @@ static void build_run_tables() {
         v.ba_countdown = held ? 0 : 4;
         WINDOW_RUN[m][var][c] = run(c);
       }
+    }
+  }
+}
+
+// Whether a sprite's DMA switches on in this line.
+static inline bool sprite_starts(const VicII& v) {
+  const u8 line = static_cast<u8>(v.raster & 0xFF);
+  for (u8 bits = v.regs[0x15] & ~v.dma_on; bits; bits &= bits - 1)
+    if (v.regs[1 + 2 * __builtin_ctz(bits)] == line) return true;
+  return false;
+}
+
+// The work of a slow cycle c in the quiet state with the border kept on
+// through the line, no sprite DMA and none starting: the video counter and
+// row counter steps, MCBASE and MC copies and the display flags (all off).
+// The border compares leave the flip-flops set, the DMA checks find nothing.
+static inline void quiet_slow(VicII& v, int c) {
+  if (c == 14) {
+    v.vmli = 0;
+    v.vc = v.vc_base;
+  } else if (c == 16) {
+    std::memcpy(v.mc_base, v.mc, 8);
+  }
+  if (c == VIC_MODEL_TABLE[v.model].display_check) {
+    std::memcpy(v.mc, v.mc_base, 8);
+    v.display_on = 0;
+  }
+  if (c == 58) {
+    if (v.bl_cond) {
+      if (v.rc == 7) v.vc_base = v.vc;
+      v.rc = (v.rc + 1) & 7;
+    } else if (v.rc == 7) {
+      v.idle = 1;
+      v.vc_base = v.vc;
+    } else if (!v.idle) {
+      v.rc = (v.rc + 1) & 7;
     }
   }
 }
@@ -636,7 +687,9 @@ static void quiet_run(Machine* m, VicII& v, int n) {
     for (int i = 0; i < n; i++) {
       const int c_prev = v.cycle;
       v.cycle = c_prev + 1;
-      quiet_cycle(m, v.cycle, c_prev, VIC_CYCLE_FLAGS[model][v.cycle]);
+      const u16 f = VIC_CYCLE_FLAGS[model][v.cycle];
+      quiet_cycle(m, v.cycle, c_prev, f);
+      if (f & VCF_SLOW) quiet_slow(v, v.cycle);
     }
     return;
   }
@@ -677,6 +730,13 @@ static void quiet_run(Machine* m, VicII& v, int n) {
   else v.last_bus = fetch_view(m, 0x3FFF, ultimax);
   v.refresh = refresh_end;
   v.cycle = last;
+  // The slow cycles in the run, in their order (the video counter stands
+  // still through an idle run).
+  if (first <= 14 && last >= 14) quiet_slow(v, 14);
+  if (first <= 16 && last >= 16) quiet_slow(v, 16);
+  const int check = VIC_MODEL_TABLE[model].display_check;
+  if (first <= check && last >= check) quiet_slow(v, check);
+  if (check != 58 && first <= 58 && last >= 58) quiet_slow(v, 58);
   const int o_first = first > 15 ? first : 15, o_last = last < 62 ? last : 62;
   if (o_last >= o_first && v.out_row >= 0) {
     u32* px = m->framebuffer + v.out_row * FB_WIDTH + (o_first - 15) * 8;
@@ -707,7 +767,9 @@ void vic_cycle_plan(Machine* m) {
   vic_step(m);
   if (m->quiet_off) return;
   if (v.quiet == 1) {
-    v.lag_room = QUIET_RUN[v.model][v.vborder_gate ? 1 : 0][v.cycle];
+    int var = (v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0);
+    if (v.vborder && v.vborder_gate && !sprite_starts(v)) var |= 4;
+    v.lag_room = QUIET_RUN[v.model][var][v.cycle];
   } else if (v.window_steady == 1) {
     int var = ((v.regs[0x16] & 8) ? 1 : 0) | (v.regs[0x15] ? 0 : 2);
     if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
@@ -811,7 +873,10 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
                        v.lp_pending || v.coll_read || v.coll_read_prev || v.prev_d011 != v.regs[0x11];
   const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !pending;
   // 1: no sprite at all; 2: sprite DMA or display on, looked at per cycle.
-  const bool border_still = !pending && v.border_out && v.main_border && !v.bad_line && !v.bl_cond;
+  // On a bad line only once it has taken the sequencer out of idle: the
+  // quiet cycles leave out the display state, and the BA cycles.
+  const bool border_still = !pending && v.border_out && v.main_border && v.bad_line == v.bl_cond &&
+                            (!v.bad_line || !v.idle);
   if (!border_still || !(quiet_paint || vic_picture_quiet(v)))
     v.quiet = 0;
   else
