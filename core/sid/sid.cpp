@@ -353,7 +353,10 @@ inline bool chip_holds(const Sid* sid) {
 }
 
 // How far the chip may lag from now on.
-inline void batch_plan(Sid* sid) { sid->batch_len = chip_holds(sid) ? SID_HELD_BATCH : SID_BATCH; }
+inline void batch_plan(Sid* sid) {
+  sid->batch_len = chip_holds(sid) ? SID_HELD_BATCH : SID_BATCH;
+  sid->countdown = sid->batch_len;
+}
 
 void voice_reset(SidVoice* v, u8 first) {
   u32 acc = first ? 0x555555 : v->acc;
@@ -886,8 +889,8 @@ void sid_clock_cycle(Sid* sid) {
 
 void sid_catch_up(Sid* sid) {
   // More than a held batch never waits; anything else is a damaged record.
-  u32 n = sid->pending < SID_HELD_BATCH ? sid->pending : SID_HELD_BATCH;
-  sid->pending = 0;
+  const u32 waiting = sid->batch_len - sid->countdown;
+  u32 n = waiting < SID_HELD_BATCH ? waiting : SID_HELD_BATCH;
   while (n) {
     // Held voices stay held: all cycles at once. Otherwise batch by batch.
     const bool allowed = batch_allowed(sid);

@@ -83,8 +83,8 @@ struct Sid {
   float ext_coef;
   float vol_gain;  // (mode_vol AND 15) / 15
   u8 chain_idle;   // output chain at rest: at volume 0 it stays at 0
-  u32 pending;     // machine cycles not yet run (fewer than batch_len)
   u32 batch_len;   // SID_BATCH, or SID_HELD_BATCH while every voice holds
+  u32 countdown;   // cycles until the batch runs: batch_len less those waiting
   u32 clock_hz;
   // Host side (sample rate and everything derived from it) from sample_rate
   // to the end of the record: snapshots leave this part alone.
@@ -106,7 +106,7 @@ void sid_catch_up(Sid* sid);
 // reads directly (env_counter, mode_vol) lag by less than SID_BATCH cycles
 // (in longer batches they hold still).
 inline void sid_clock(Sid* sid) {
-  if (++sid->pending >= sid->batch_len) sid_catch_up(sid);
+  if (--sid->countdown == 0) sid_catch_up(sid);
 }
 // One cycle at once, bypassing the batches (the reference for them).
 void sid_clock_cycle(Sid* sid);
