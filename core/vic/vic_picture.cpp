@@ -612,8 +612,8 @@ void window_render(Machine* m, int start, int n, const u8* g) {
   u8 g1 = v.g_stage1, c1 = v.c_stage1, col1 = v.col_stage1, vmli2 = v.vmli2;
   u64 oc, codes = 0, fgm = 0;
   std::memcpy(&oc, v.out_codes, 8);
-  for (int i = 0; i < n; i++) {
-    window_seq<SEL>(q, codes, fgm);
+  // The pipeline takes the cycle's bytes (a g-access) or drains (cycle 56).
+  auto shift = [&](int i) {
     q.c_stage2 = c1;
     q.col_stage2 = col1;
     q.g_stage2 = g1;
@@ -631,22 +631,60 @@ void window_render(Machine* m, int start, int n, const u8* g) {
       g1 = 0;
       vmli2 = 0;
     }
-    // The previous cycle's pixels. The colours hold still through the run,
-    // so the old chip's first pixel (the colour its code had a cycle before)
-    // differs from the rest only in the run's first group.
-    if (row) {
-      u32* px = row + i * 8;
-      if (oc == BYTES8 * (oc & 0xFF)) {
-        const u64 all = argb[oc & 0xFF] * 0x100000001ull;
+  };
+  // A group of codes as pixels. The colours hold still through the run, so
+  // the old chip's first pixel (the colour its code had a cycle before)
+  // differs from the rest only in the run's first group.
+  auto put = [&](u32* px, u64 cd) {
+    if (cd == BYTES8 * (cd & 0xFF)) {
+      const u64 all = argb[cd & 0xFF] * 0x100000001ull;
+      std::memcpy(px, &all, 8);
+      std::memcpy(px + 2, &all, 8);
+      std::memcpy(px + 4, &all, 8);
+      std::memcpy(px + 6, &all, 8);
+    } else {
+      for (int j = 0; j < 8; j++) px[j] = argb[(cd >> (8 * j)) & 0xFF];
+    }
+  };
+  int i = 0;
+  if (SEL == 0 && row && n > 1) {
+    // Standard text: each pixel is the background or its character's colour,
+    // so the groups but the last go straight out as colours (the last one's
+    // codes wait in the output stage for the next cycle).
+    put(row, oc);
+    const u32 bg = argb[0x21];
+    for (; i < n - 1; i++) {
+      u32* px = row + (i + 1) * 8;
+      const int xs = q.xscroll_latch;
+      if (!q.gfx_sr && !q.g_stage2 && !q.mc_pair) {
+        const u64 all = bg * 0x100000001ull;
         std::memcpy(px, &all, 8);
         std::memcpy(px + 2, &all, 8);
         std::memcpy(px + 4, &all, 8);
         std::memcpy(px + 6, &all, 8);
+        q.mc_phase = quiet_mc_phase(xs);
       } else {
-        for (int j = 0; j < 8; j++) px[j] = argb[(oc >> (8 * j)) & 0xFF];
+        const u8 pattern = xs ? static_cast<u8>((q.gfx_sr & ~(0xFF >> xs)) | (q.g_stage2 >> xs)) : q.g_stage2;
+        const u32 fg_old = argb[q.colour_latch & 15], fg_new = argb[q.col_stage2 & 15];
+        for (int j = 0; j < 8; j++) px[j] = (pattern & (0x80 >> j)) ? (j < xs ? fg_old : fg_new) : bg;
+        q.mc_pair = ((q.g_stage2 << (7 - xs)) & 0x80) ? ((q.col_stage2 & 8) ? 2 : 3) : 0;
+        q.gfx_sr = static_cast<u8>(q.g_stage2 << (8 - xs));
+        q.mc_phase = static_cast<u8>((7 - xs) & 1);
       }
+      q.char_latch = q.c_stage2;
+      q.colour_latch = q.col_stage2;
+      shift(i);
     }
+    window_seq<SEL>(q, codes, fgm);
+    shift(i);
     oc = codes;
+  } else {
+    for (; i < n; i++) {
+      window_seq<SEL>(q, codes, fgm);
+      shift(i);
+      if (row) put(row + i * 8, oc);
+      oc = codes;
+    }
   }
   if (row && n && !new_vic) row[0] = m->palette[v.out_colour0];
 
@@ -681,26 +719,38 @@ void vic_window_run(Machine* m, int n) {
   const u8 d011 = v.regs[0x11];
   const bool idle = v.idle;
   const int start = v.cycle;
-  const int model = v.model;
 
-  // Fetches.
+  // Fetches. The run's cycles are g-accesses but for a last drain cycle 56.
   u8 g[VIC_MAX_CYCLES];
+  const int ng = start + n >= 56 ? n - 1 : n;
   {
     const bool bad = v.bad_line && v.ba_low;  // held: the c-accesses run
     const u16 vm_base = static_cast<u16>((v.regs[0x18] << 6) & 0x3C00);
     u8 vmli = v.vmli;
     u16 vc = v.vc;
-    u8 bus = v.last_bus;
-    const u8 idle_byte = fetch_view(m, (d011 & 0x40) ? 0x39FF : 0x3FFF, 0);
-    for (int i = 0; i < n; i++) {
-      const u16 f = VIC_CYCLE_FLAGS[model][start + 1 + i];
-      if (!(f & VCF_GFX)) {
-        bus = fetch_view(m, 0x3FFF, 0);
-        continue;
+    if (idle) {
+      const u8 idle_byte = fetch_view(m, (d011 & 0x40) ? 0x39FF : 0x3FFF, 0);
+      std::memset(g, idle_byte, static_cast<size_t>(ng));
+    } else if (!(d011 & 0x20) && vmli + ng <= 40) {
+      // Text: every g-access of the run reads the same 2K character block,
+      // from RAM or the character ROM.
+      const u32 bank = vic_bank(m);
+      const u16 cb = static_cast<u16>((v.regs[0x18] << 10) & 0x3800);
+      const u8* src = ((cb & 0x3000) == 0x1000 && !(bank & 0x4000)) ? m->char_rom + (cb & 0x0800)
+                                                                      : m->ram + bank + cb;
+      const u16 mask = (d011 & 0x40) ? 0x1FF : 0x7FF;
+      const u8 rc = v.rc;
+      for (int i = 0; i < ng; i++) {
+        g[i] = src[((v.vm_line[vmli] << 3) | rc) & mask];
+        vmli++;
+        vc = (vc + 1) & 0x3FF;
+        if (bad && vmli < 40) {
+          v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), 0);
+          v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+        }
       }
-      if (idle) {
-        g[i] = idle_byte;
-      } else {
+    } else {
+      for (int i = 0; i < ng; i++) {
         u16 a;
         if (d011 & 0x20)
           a = static_cast<u16>((vc << 3) | v.rc | ((v.regs[0x18] << 10) & 0x2000));
@@ -711,17 +761,16 @@ void vic_window_run(Machine* m, int n) {
         g[i] = fetch_view(m, a, 0);
         vmli++;
         vc = (vc + 1) & 0x3FF;
-      }
-      bus = g[i];
-      v.g_data = g[i];
-      if (bad && (f & VCF_BA_BAD) && vmli < 40) {
-        v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), 0);
-        v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+        if (bad && vmli < 40) {
+          v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), 0);
+          v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+        }
       }
     }
+    if (ng) v.g_data = g[ng - 1];
+    v.last_bus = ng < n ? fetch_view(m, 0x3FFF, 0) : v.g_data;
     v.vmli = vmli;
     v.vc = vc;
-    v.last_bus = bus;
   }
 
   // Sequencer, pipeline and output, for the mode the run is in.
