@@ -559,23 +559,49 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
       // The accumulator in the top 24 bits of a word: it wraps by itself.
       u32 top = a << 8, src_top = src << 8;
       const u32 step = freq << 8, src_add = src_step << 8;
-      for (u32 j = 0; j < m; j++) {
-        top += step;
-        u32 x = top >> 20;
-        if (RING) {
-          src_top += src_add;
-          x ^= (~src_top >> 20) & 0x800;
+      // Table entries are 12-bit: only a pulse or noise mask can clear bits.
+      auto index = [&](u32 t, u32 st) {
+        return RING ? (t >> 20) ^ ((~st >> 20) & 0x800) : t >> 20;
+      };
+      if (PULSE) {
+        for (u32 j = 0; j < m; j++) {
+          top += step;
+          if (RING) src_top += src_add;
+          const u16 f = table[index(top, src_top)];
+          const u16 mask = p;
+          o = u16(f & mask);
+          if (PREV) {
+            s3 = mask & q;
+            q = f;
+          }
+          p = (top >> 20) >= pw ? 0xFFF : 0;
+          dst[j] += dac[o] * gain;
         }
-        // Table entries are 12-bit: only a pulse or noise mask can clear bits.
-        const u16 f = table[x];
-        const u16 mask = PULSE ? p : NOISE ? noise : u16(0xFFF);
-        o = (PULSE || NOISE) ? u16(f & mask) : f;
+      } else {
+        const u16 mask = NOISE ? noise : u16(0xFFF);
+        float* d = dst;
+        for (float* const pairs_end = dst + (m & ~1u); d != pairs_end; d += 2) {
+          const u32 t1 = top + step;
+          const u32 s1 = src_top + src_add;
+          top = t1 + step;
+          if (RING) src_top = s1 + src_add;
+          const u16 f1 = table[index(t1, s1)], f2 = table[index(top, src_top)];
+          d[0] += dac[NOISE ? f1 & mask : f1] * gain;
+          d[1] += dac[NOISE ? f2 & mask : f2] * gain;
+        }
+        if (m & 1) {
+          top += step;
+          if (RING) src_top += src_add;
+          const u16 f = table[index(top, src_top)];
+          d[0] += dac[NOISE ? f & mask : f] * gain;
+        }
+        // What the last two cycles leave in the voice's outputs.
+        const u16 f = table[index(top, src_top)];
+        o = NOISE ? u16(f & mask) : f;
         if (PREV) {
-          s3 = mask & q;
+          s3 = mask & (m >= 2 ? table[index(top - step, src_top - src_add)] : q);
           q = f;
         }
-        if (PULSE) p = (top >> 20) >= pw ? 0xFFF : 0;
-        dst[j] += dac[o] * gain;
       }
       a = top >> 8;
       if (RING) src = src_top >> 8;
