@@ -146,7 +146,7 @@ inline void machine_quiet_end(Machine* m) {
 // or shows: the CPU's writes into vic.watch and every I/O access do it; so
 // must a DMA, a cartridge changing its lines, and the host.
 inline void vic_sync(Machine* m) {
-  if (m->vic.lag) [[unlikely]] vic_catch_up(m);
+  if (m->cycle != m->vic.synced) [[unlikely]] vic_catch_up(m);
 }
 
 // One machine cycle: every chip steps once, then the interrupt lines are
@@ -155,11 +155,13 @@ inline void vic_sync(Machine* m) {
 // between frames or through machine_set_restore, which end the stretch.
 inline void machine_cycle(Machine* m) {
   VicII& v = m->vic;
-  if (v.lag_room) {
-    --v.lag_room;
-    ++v.lag;
-  } else {
+  // A cycle in which the VIC-II runs late and only the counters move changes
+  // no interrupt source: the level is looked at after the others only. (A
+  // write that changes one ends both the chip's run and the quiet stretch.)
+  bool busy = false;
+  if (m->cycle >= v.run_end) [[unlikely]] {
     vic_cycle_plan(m);
+    busy = true;
   }
   // Counted down below zero, the stretch is over (the busy step plans the
   // next one, starting from 0).
@@ -169,12 +171,14 @@ inline void machine_cycle(Machine* m) {
     ++m->tod_divider;
   } else {
     machine_cycle_busy(m);
+    busy = true;
   }
   // The CPU is told only of changed levels: handing it an unchanged one does
-  // nothing. (A source at a non-zero value other than 1 costs a call per
-  // cycle, nothing more.)
-  const u8 irq = v.irq_out | m->cia1.irq | m->reu.irq;
-  if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
+  // nothing.
+  if (busy) {
+    const u8 irq = v.irq_out | m->cia1.irq | m->reu.irq;
+    if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
+  }
 }
 
 // The C64 CPU's bus: each call is one cycle, stalled while the VIC-II (or a

@@ -734,7 +734,11 @@ constexpr auto STRETCH = stretch_table(std::make_integer_sequence<u8, 32>{});
 // cycle takes the general steps. Records each cycle's waveform output and
 // envelope level for the analogue side.
 // Adds each cycle's output (through the DACs) to mix, unless mix is null.
-void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float* mix) {
+// A voice whose accumulator a ring-modulated voice after it reads while its
+// own output drags it records it in acc_log; that voice then reads it from
+// src_log. Both run cycle by cycle.
+void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float* mix,
+                 u32* acc_log = nullptr, const u32* src_log = nullptr) {
   const int model = sid->model & 1;
   const SidModelConst& mc = SID_MODEL_CONST[model];
   const float* dac = WAVE_OUT[model];
@@ -743,7 +747,7 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float*
   u32 k = 0;
   while (k < n) {
     const bool idle = p->waveform == 0 && p->float_timer == 0;
-    if (((fl & WAVE_FAST) || idle) && !p->test &&
+    if (((fl & WAVE_FAST) || idle) && !p->test && !acc_log && !src_log &&
         p->rate_counter <= 0x7FFF && p->rate_period != 0 &&
         !(p->state_pipeline | p->env_pipeline)) {
       const u8 ds = p->env_state == SID_ENV_DECAY_SUSTAIN;
@@ -782,27 +786,33 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float*
     }
     envelope_clock(p);
     oscillator_clock(p, mc);
-    src_acc = (src_acc + src_step) & 0xFFFFFF;
+    src_acc = src_log ? src_log[k] : (src_acc + src_step) & 0xFFFFFF;
     voice_wave(sid, p, src_acc);
+    if (acc_log) acc_log[k] = p->acc;
     if (mix) mix[k] += dac[p->wave_out & 0xFFF] * env_gain[p->env_counter];
     k++;
   }
 }
 
-// The voices may run one after the other unless one resets another's
-// accumulator (hard sync) or a ring-modulated voice reads an accumulator
-// that its own output drags (a combined sawtooth on the 6581).
-bool batch_allowed(const Sid* sid) {
-  const bool is6581 = (sid->model & 1) == SID_MODEL_6581;
+// Bit i: voice i is ring-modulated by a voice whose output drags its
+// accumulator (a combined sawtooth on the 6581).
+u8 dragged_rings(const Sid* sid) {
+  if ((sid->model & 1) != SID_MODEL_6581) return 0;
+  u8 links = 0;
   for (int i = 0; i < 3; i++) {
     const SidVoice& v = sid->voice[i];
-    if (v.sync) return false;
-    if (v.ring && !(v.waveform & 2)) {
-      const u8 w = sid->voice[i == 0 ? 2 : i - 1].waveform;
-      if (is6581 && (w & 2) && (w & 0xD)) return false;
-    }
+    const u8 w = sid->voice[i == 0 ? 2 : i - 1].waveform;
+    if (v.ring && !(v.waveform & 2) && (w & 2) && (w & 0xD)) links |= u8(1 << i);
   }
-  return true;
+  return links;
+}
+
+// The voices may run one after the other unless one resets another's
+// accumulator (hard sync), or voice 1 reads voice 3's dragged accumulator:
+// voice 3 drags it only after voice 1 has read it in each cycle.
+bool batch_allowed(const Sid* sid) {
+  if (sid->voice[0].sync | sid->voice[1].sync | sid->voice[2].sync) return false;
+  return !(dragged_rings(sid) & 1);
 }
 
 // Where voice v's output goes: the filter input, the direct sum, or (voice 3
@@ -840,6 +850,8 @@ void run_batch(Sid* sid, u32 n) {
     return;
   }
   for (u32 k = 0; k < n; k++) fin[k] = dir[k] = 0.0f;
+  const u8 links = dragged_rings(sid);
+  u32 acc_log[2][SID_BATCH];
   // Voice by voice, so each cycle's inputs add up in voice order.
   for (int i = 0; i < 3; i++) {
     const int src = i == 0 ? 2 : i - 1;
@@ -852,7 +864,9 @@ void run_batch(Sid* sid, u32 n) {
       for (u32 k = 0; k < n; k++) spare[k] = 0.0f;
       t = spare;
     }
-    voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], t);
+    voice_batch(sid, &sid->voice[i], n, acc0[src], step[src], t,
+                i < 2 && ((links >> (i + 1)) & 1) ? acc_log[i] : nullptr,
+                i > 0 && ((links >> i) & 1) ? acc_log[i - 1] : nullptr);
   }
   sid_output_run(sid, n, fin, dir, 0);
   bus_decay(sid, n);

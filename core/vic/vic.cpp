@@ -156,6 +156,7 @@ void vic_reset(Machine* m) {
   }
   update_out_row(v, VIC_MODEL_TABLE[v.model]);
   watch_update(v);
+  v.synced = m->cycle;
   const u32 black = m->palette[0];
   for (u32& px : m->framebuffer) px = black;
 }
@@ -562,7 +563,7 @@ static inline void vic_step(Machine* m) {
 }
 
 void vic_cycle(Machine* m) {
-  if (m->vic.lag) vic_catch_up(m);
+  if (m->cycle != m->vic.synced) vic_catch_up(m);
   vic_step(m);
 }
 
@@ -747,8 +748,13 @@ static void quiet_run(Machine* m, VicII& v, int n) {
 
 void vic_catch_up(Machine* m) {
   VicII& v = m->vic;
-  const int n = v.lag;
-  v.lag = 0;
+  // Only cycles the plan allowed can have been deferred; a cycle count set
+  // from outside (a test, a restored record) runs nothing it did not plan.
+  const u64 lag = m->cycle > v.synced ? m->cycle - v.synced : 0;
+  const u64 room = v.run_end > v.synced ? v.run_end - v.synced : 0;
+  const int n = static_cast<int>(lag < room ? lag : room);
+  v.synced = m->cycle;
+  if (!n) return;
   // The state is the one the run was planned in: whatever could change it
   // caught up first.
   if (m->cart.ultimax_phi1 | m->cart.ultimax_phi2) {
@@ -763,18 +769,20 @@ void vic_catch_up(Machine* m) {
 
 void vic_cycle_plan(Machine* m) {
   VicII& v = m->vic;
-  if (v.lag) vic_catch_up(m);
+  if (m->cycle != v.synced) vic_catch_up(m);
   vic_step(m);
+  v.synced = m->cycle + 1;
+  v.run_end = 0;
   if (m->quiet_off) return;
   if (v.quiet == 1) {
     int var = (v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0);
     if (v.vborder && v.vborder_gate && !sprite_starts(v)) var |= 4;
-    v.lag_room = QUIET_RUN[v.model][var][v.cycle];
+    v.run_end = v.synced + QUIET_RUN[v.model][var][v.cycle];
   } else if (v.window_steady == 1) {
     int var = ((v.regs[0x16] & 8) ? 1 : 0) | (v.regs[0x15] ? 0 : 2);
     if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
     else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
-    v.lag_room = WINDOW_RUN[v.model][var][v.cycle];
+    v.run_end = v.synced + WINDOW_RUN[v.model][var][v.cycle];
   }
 }
 
@@ -895,7 +903,7 @@ void vic_lightpen_input(Machine* m, int level) {
   if (lv && !v.lp_line) {
     v.lp_pending = 1;
     v.quiet = v.window_steady = 0;
-    v.lag_room = 0;
+    v.run_end = 0;
   }
   v.lp_line = lv;
 }
@@ -929,8 +937,8 @@ static u8 register_value(VicII& v, u8 reg) {
     case 0x18: return v.regs[0x18] | 0x01;
     case 0x19: return static_cast<u8>(v.irq_flags | 0x70 | (v.irq_out ? 0x80 : 0));
     case 0x1A: return v.irq_enable | 0xF0;
-    case 0x1E: v.coll_read = 0x1E; v.quiet = v.window_steady = v.lag_room = 0; return v.coll_ss;
-    case 0x1F: v.coll_read = 0x1F; v.quiet = v.window_steady = v.lag_room = 0; return v.coll_sb;
+    case 0x1E: v.coll_read = 0x1E; v.quiet = v.window_steady = v.run_end = 0; return v.coll_ss;
+    case 0x1F: v.coll_read = 0x1F; v.quiet = v.window_steady = v.run_end = 0; return v.coll_sb;
     default:
       if (reg >= 0x2F) return 0xFF;
       if (reg >= 0x20) return v.regs[reg] | 0xF0;
@@ -951,7 +959,7 @@ void vic_write(Machine* m, u8 reg, u8 value) {
   vic_sync(m);
   VicII& v = m->vic;
   reg &= 0x3F;
-  v.quiet = v.window_steady = v.lag_room = 0;
+  v.quiet = v.window_steady = v.run_end = 0;
   bus_into_sprite(v, value);
   if (reg <= 0x10) {
     v.regs[reg] = value;

@@ -126,12 +126,12 @@ struct VicII {
   // Deferred cycles. In the quiet state and the steady window the chip's
   // cycles depend only on its registers and the memory it fetches, and they
   // keep BA, AEC and its interrupt line as they are, so the machine may run
-  // them late: `lag` cycles have passed that the chip has not run yet, and
-  // `lag_room` more may pass before it must run in step again. vic_sync runs
-  // the lag; everything that can change what those cycles fetch or show (a
-  // CPU write into `watch`, any I/O access, the light pen) comes after it.
-  u8 lag;
-  u8 lag_room;
+  // them late: the chip has run the machine's cycles before `synced`, and
+  // those before `run_end` may pass without it. vic_sync runs the lag;
+  // everything that can change what those cycles fetch or show (a CPU write
+  // into `watch`, any I/O access, the light pen) comes after it.
+  u64 synced;
+  u64 run_end;
   u64 watch;  // 1K blocks of the CPU's address space the chip may fetch from, in any bank
 };
 
@@ -140,7 +140,7 @@ void vic_reset(Machine* m);
 // One cycle, in step (after running any lag).
 void vic_cycle(Machine* m);
 // The machine's cycle step: one cycle in step, then the cycles after it that
-// may be deferred are allowed for in lag_room.
+// may be deferred are allowed for in run_end.
 void vic_cycle_plan(Machine* m);
 // Runs the deferred cycles (vic_sync in machine.h tests for them first).
 void vic_catch_up(Machine* m);

@@ -15,7 +15,7 @@ namespace {
 
 VicII comparable(const VicII& v) {
   VicII c = v;
-  c.lag = c.lag_room = 0;
+  c.synced = c.run_end = 0;
   return c;
 }
 
@@ -28,7 +28,7 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
   }
   b->quiet_off = 1;
   vic_sync(b.get());
-  b->vic.lag_room = 0;
+  b->vic.run_end = 0;
   for (Machine* m : {a.get(), b.get()}) {
     test_poke(m, 0xC000, program);
     m->cpu.pc = 0xC000;
@@ -42,7 +42,7 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
     cpu_step(&a->cpu);
     cpu_step(&b->cpu);
     ++steps;
-    lagging += a->vic.lag != 0;
+    lagging += a->cycle != a->vic.synced;
     ASSERT_EQ(a->cycle, b->cycle) << what;
     ASSERT_EQ(a->cpu.pc, b->cpu.pc) << what << " at cycle " << a->cycle;
     if (--next_check > 0) continue;
@@ -68,7 +68,7 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
   EXPECT_EQ(std::memcmp(a->framebuffer, b->framebuffer, sizeof a->framebuffer), 0) << what;
   EXPECT_GT(a->ram[0xC7F0], frames / 2) << what << ": raster interrupts came";
   EXPECT_GT(lagging, steps / 4) << what << ": the chip ran late often";
-  EXPECT_EQ(b->vic.lag, 0) << what;
+  EXPECT_EQ(b->vic.synced, b->cycle) << what;
 }
 
 TEST(VicLag, DeferredCyclesMatchCyclesInStep) {
