@@ -538,6 +538,22 @@ static inline bool window_slow_idle(const VicII& v, int c, u16 f) {
   return slow == VCF_DMACTL && c != 16 && c != 56 && c != VIC_MODEL_TABLE[v.model].display_check && !v.regs[0x15];
 }
 
+// The line change (cycles 1 and 2) in the quiet state: the quiet cycle's
+// fetches and border, the raster counter and everything that follows it (the
+// raster interrupt, the vertical border, the bad line condition and a bad
+// line's wake-up). Nothing else of the full cycle has work here; the chip
+// stays quiet unless the line is a bad line that has not woken it.
+[[gnu::noinline]] static void quiet_line_cycle(Machine* m, int c, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  quiet_cycle(m, c, c_prev, f);
+  const u8 d011 = v.regs[0x11];
+  line_change(m, v, VIC_MODEL_TABLE[v.model], c, d011);
+  line_state(v, d011);
+  if (c == 1) v.vborder_gate = v.vborder;
+  if (v.bl_cond | v.bad_line) display_state(m, v, c, f);
+  if (v.bad_line != v.bl_cond || (v.bad_line && v.idle)) v.quiet = 0;
+}
+
 // Kept small so that the common cycles pay for no more than they use.
 static inline void vic_step(Machine* m) {
   VicII& v = m->vic;
@@ -557,6 +573,8 @@ static inline void vic_step(Machine* m) {
       window_sprites_cycle(m, c, c_prev, f);
   } else if (c == 56 && v.window_steady == 1 && (v.regs[0x16] & 8) && !v.regs[0x15]) {
     window_drain_cycle(m);
+  } else if (v.quiet == 1 && (f & VCF_SLOW) == VCF_LINE) {
+    quiet_line_cycle(m, c, c_prev, f);
   } else {
     full_cycle(m, c, c_prev, f);
   }
@@ -783,6 +801,21 @@ void vic_cycle_plan(Machine* m) {
     if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
     else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
     v.run_end = v.synced + WINDOW_RUN[v.model][var][v.cycle];
+  } else if (v.window_steady == 2 && !v.shifting) {
+    // Sprites about: the window cycles up to the first group in which a
+    // shown sprite starts, or a sprite's DMA takes BA, run as without them.
+    const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
+    if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return;
+    int room = 0;
+    for (int n = v.cycle + 1; n <= v.line_cycles; n++) {
+      const u16 f = VIC_CYCLE_FLAGS[v.model][n];
+      if (!(f & VCF_GFX) || (f & VCF_SLOW) || (v.dma_on & SPRITE_BA[v.model][n]) ||
+          (v.display_latch & v.x_group[VIC_XPOS[v.model][n - 1] >> 3]) ||
+          (held ? !(f & VCF_BA_BAD) : (v.bad_line && (f & VCF_BA_BAD))))
+        break;
+      room++;
+    }
+    v.run_end = v.synced + static_cast<u64>(room);
   }
 }
 
