@@ -102,18 +102,25 @@ inline u64 raw(T x) {
   }
 }
 
+inline u32 bits(float x) {
+  u32 b;
+  std::memcpy(&b, &x, 4);
+  return b;
+}
+
 // Whether every input equals the first, bit for bit.
 inline bool all_same(const float* a, u32 n) {
-  u32 first, diff = 0;
-  std::memcpy(&first, a, 4);
-  for (u32 k = n; k-- > 0;) {
-    u32 b;
-    std::memcpy(&b, a + k, 4);
-    diff |= b ^ first;
-    // A changing input mostly differs already at the end.
-    if (k == n - 1 && diff) return false;
-  }
+  const u32 first = bits(a[0]);
+  u32 diff = 0;
+  for (u32 k = 1; k < n; k++) diff |= bits(a[k]) ^ first;
   return diff == 0;
+}
+
+// Whether both mixer inputs hold one value; a changing input mostly differs
+// already at the end.
+inline bool inputs_constant(const float* fin, const float* dir, u32 n) {
+  if (bits(fin[n - 1]) != bits(fin[0]) || bits(dir[n - 1]) != bits(dir[0])) return false;
+  return all_same(fin, n) && all_same(dir, n);
 }
 
 // Two identical second-order low-pass sections at the cycle rate, in
@@ -291,7 +298,7 @@ void sid_output_run(Sid* sid, u32 n, const float* fin, const float* dir, u8 stea
     return z;
   };
   filter_rest = !(route & 7) && sid->lp == 0.0f && sid->bp == 0.0f && sid->hp == 0.0f;
-  if (!steady && !(all_same(fin, n) && all_same(dir, n))) {
+  if (!steady && !inputs_constant(fin, dir, n)) {
     // Changing input: the filter and the chain from sample to sample.
     const u32 fn = ((mode >> 4) & 7) + 8 * (filter_rest ? 0 : (route & 7) ? 1 : 2);
     for (u32 k = 0; k < n;) {
