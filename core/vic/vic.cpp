@@ -35,6 +35,10 @@ static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 // each cycle the index of the first such cycle at or after it.
 static u8 SPRITE_EVENTS[VIC_MODELS][VIC_MAX_CYCLES + 2];
 static u8 SPRITE_EVENT_FROM[VIC_MODELS][VIC_MAX_CYCLES + 2];
+// [model][kind][c]: the sprites whose p-access (kind 0), second DMA cycle
+// (1) or shift register reload cycle after it (2) falls in a cycle up to c
+// of the line.
+static u8 SPRITE_EVENTS_UPTO[VIC_MODELS][3][VIC_MAX_CYCLES + 2];
 static void build_run_tables();
 
 static int wrap_cycle(int c, int n) {
@@ -626,6 +630,17 @@ static void build_run_tables() {
         SPRITE_EVENTS[m][k++] = static_cast<u8>(c);
     }
     SPRITE_EVENTS[m][count] = 0xFF;
+    const int lc = VIC_MODEL_TABLE[m].cycles;
+    for (int c = 1; c <= VIC_MAX_CYCLES + 1; c++) {
+      for (int kind = 0; kind < 3; kind++) {
+        u8 mask = 0;
+        for (int s = 0; s < 8; s++) {
+          const int at = (VIC_MODEL_TABLE[m].paccess[s] - 1 + kind) % lc + 1;
+          if (at <= c) mask |= static_cast<u8>(1 << s);
+        }
+        SPRITE_EVENTS_UPTO[m][kind][c] = mask;
+      }
+    }
     VicII v{};
     v.model = m;
     v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
@@ -714,28 +729,37 @@ static void quiet_run(Machine* m, VicII& v, int n) {
   }
   const u8 ultimax = 0;
   const u16 idle_addr = (v.regs[0x11] & 0x40) ? 0x39FF : 0x3FFF;
-  for (int e = SPRITE_EVENT_FROM[model][first]; SPRITE_EVENTS[model][e] <= last; e++) {
-    const int c = SPRITE_EVENTS[model][e];
-    const u16 f = VIC_CYCLE_FLAGS[model][c];
-    if (f & VCF_PACCESS) {
-      const int p = SPRITE_PACCESS[model][c];
-      v.sprite_ptr[p] = fetch_view(m, static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8 | p), ultimax);
-      v.dma_data[p] |= 0xFF0000;
-    } else if (f & VCF_SACCESS2) {
-      const int k = SPRITE_SACCESS2[model][c];
-      v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | (static_cast<u32>(fetch_view(m, 0x3FFF, ultimax)) << 8) | 0xFF;
-    }
-    if (f & VCF_SEQ_EVENT) {
-      const int c_prev = c == 1 ? v.line_cycles : c - 1;
-      const int pak = SPRITE_PACCESS[model][c_prev];
-      const int s2k = SPRITE_SACCESS2[model][c_prev];
-      if (s2k >= 0) {
-        v.sprite_sr[s2k] = v.dma_data[s2k];
-        v.paused &= static_cast<u8>(~(1 << s2k));
+  // Each sprite's p-access, second DMA cycle (which also pauses it after
+  // the p-access) and the cycle after (its shift register reloads) touch
+  // only its own bytes, so they are taken sprite by sprite. With no DMA the
+  // s-accesses read $3FFF, the p-accesses the sprite pointers.
+  {
+    const u8(&upto)[3][VIC_MAX_CYCLES + 2] = SPRITE_EVENTS_UPTO[model];
+    const u8 pa = upto[0][last] & static_cast<u8>(~upto[0][first - 1]);
+    const u8 s2 = upto[1][last] & static_cast<u8>(~upto[1][first - 1]);
+    const u8 re = upto[2][last] & static_cast<u8>(~upto[2][first - 1]);
+    if (pa) {
+      const u16 ptrs = static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8);
+      for (u8 bits = pa; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        v.sprite_ptr[k] = fetch_view(m, static_cast<u16>(ptrs | k), ultimax);
+        v.dma_data[k] |= 0xFF0000;
       }
-      if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
-      std::memset(v.fg, 0, 8);
     }
+    if (s2) {
+      const u32 low = (static_cast<u32>(fetch_view(m, 0x3FFF, ultimax)) << 8) | 0xFF;
+      for (u8 bits = s2; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | low;
+      }
+    }
+    for (u8 bits = re; bits; bits &= bits - 1) {
+      const int k = __builtin_ctz(bits);
+      v.sprite_sr[k] = v.dma_data[k];
+    }
+    v.paused = static_cast<u8>((v.paused | s2) & ~re);
+    const int check_after = VIC_MODEL_TABLE[model].display_check + 1;
+    if (s2 | re || (check_after >= first && check_after <= last)) std::memset(v.fg, 0, 8);
   }
   // g-accesses 16..55, refresh 11..15, pixels out 15..62.
   const int g_last = last < 55 ? last : 55;
