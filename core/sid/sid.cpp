@@ -111,6 +111,7 @@ enum : u8 {
   WAVE_RING = 4,      // ring bit without sawtooth
   WAVE_NOISE = 8,     // noise alone masks the table value
   WAVE_PULSE = 16,    // pulse masks it
+  WAVE_PULL = 32,     // otherwise fast, but a combined sawtooth drags the accumulator (6581)
 };
 
 // Which cases the fast path covers: one waveform, or triangle and sawtooth
@@ -121,7 +122,7 @@ void wave_setup(Sid* sid, SidVoice* v) {
   const int model = sid->model & 1;
   const bool saw_pull = model == SID_MODEL_6581 && (w & 2) && (w & 0xD);
   u8 f = 0;
-  if (w != 0 && w < 9 && (w & 0xC) != 0xC && !saw_pull) f |= WAVE_FAST;
+  if (w != 0 && w < 9 && (w & 0xC) != 0xC) f |= saw_pull ? WAVE_PULL : WAVE_FAST;
   if (model == SID_MODEL_8580 && (w & 3)) f |= WAVE_PREV;
   if (v->ring && !(w & 2)) f |= WAVE_RING;
   if (w & 8) f |= WAVE_NOISE;
@@ -496,7 +497,9 @@ inline void noise_run(u32 acc, u32 freq, u32 m, u8& np, u32& lfsr, u16& noise) {
 
 // TABLE: triangle or sawtooth selected; without them the table row holds
 // 4095 and only the pulse or noise mask shapes the output.
-template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV, bool TABLE = true>
+// PULL: the output's top bit drags accumulator bit 23 in every cycle.
+template <bool IDLE, bool RING, bool NOISE, bool PULSE, bool PREV, bool TABLE = true,
+          bool PULL = false>
 u32 run_stretch(Stretch& r, u32 len, float* mix) {
   // Locals throughout: the byte stores below could alias the record.
   const u16* table = r.table;
@@ -530,6 +533,7 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
     float* dst = mix + i;
     u32 a = acc;
     u16 o = out, p = pulse, q = prev, s3 = osc3;
+    u32 last = a;  // with PULL: the accumulator before the last cycle
     if (!TABLE && !PULSE) {
       // Noise alone holds its value between shifts.
       a = (a + m * freq) & 0xFFFFFF;
@@ -563,20 +567,25 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
       auto index = [&](u32 t, u32 st) {
         return RING ? (t >> 20) ^ ((~st >> 20) & 0x800) : t >> 20;
       };
-      if (PULSE) {
+      if (PULSE || PULL) {
+        u32 old = top;
         for (u32 j = 0; j < m; j++) {
+          old = top;
           top += step;
           if (RING) src_top += src_add;
           const u16 f = table[index(top, src_top)];
-          const u16 mask = p;
-          o = u16(f & mask);
+          const u16 mask = PULSE ? p : NOISE ? noise : u16(0xFFF);
+          o = (PULSE || NOISE) ? u16(f & mask) : f;
           if (PREV) {
             s3 = mask & q;
             q = f;
           }
-          p = (top >> 20) >= pw ? 0xFFF : 0;
+          // Output bit 11 onto accumulator bit 23 (the word's bit 31).
+          if (PULL) top &= (u32(o) << 20) | 0x7FFFFFFF;
+          if (PULSE) p = (top >> 20) >= pw ? 0xFFF : 0;
           dst[j] += dac[o] * gain;
         }
+        last = old >> 8;
       } else {
         const u16 mask = NOISE ? noise : u16(0xFFF);
         float* d = dst;
@@ -607,8 +616,9 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
       if (RING) src = src_top >> 8;
     }
     if (!PULSE) p = (a >> 12) >= pw ? 0xFFF : 0;
-    const u32 before = (a - freq) & 0xFFFFFF;
-    rise = ~before & a;
+    // The rises are those of the last cycle's addition, before any drag.
+    const u32 before = PULL ? last : (a - freq) & 0xFFFFFF;
+    rise = ~before & ((before + freq) & 0xFFFFFF);
     acc = a, out = o, pulse = p, prev = q;
     osc3 = PREV ? s3 : o;
   };
@@ -716,17 +726,18 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
 using StretchFn = u32 (*)(Stretch&, u32, float*);
 
 // Indexed by the flag bits PREV, RING, NOISE and PULSE (bits 1-4), plus 16
-// when triangle or sawtooth is selected; a voice without waveform has its own.
+// when triangle or sawtooth is selected and 32 for a dragging sawtooth; a
+// voice without waveform has its own.
 template <u8 F>
 constexpr StretchFn stretch_for() {
   return run_stretch<false, (F & 2) != 0, (F & 4) != 0, (F & 8) != 0, (F & 1) != 0,
-                     (F & 16) != 0>;
+                     (F & 16) != 0, (F & 32) != 0>;
 }
 template <u8... F>
 constexpr auto stretch_table(std::integer_sequence<u8, F...>) {
   return std::array<StretchFn, sizeof...(F)>{stretch_for<F>()...};
 }
-constexpr auto STRETCH = stretch_table(std::make_integer_sequence<u8, 32>{});
+constexpr auto STRETCH = stretch_table(std::make_integer_sequence<u8, 64>{});
 
 // One voice through a batch of cycles, for batches where the voices do not
 // touch each other's accumulators (see batch_allowed): the ring source's
@@ -747,7 +758,7 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float*
   u32 k = 0;
   while (k < n) {
     const bool idle = p->waveform == 0 && p->float_timer == 0;
-    if (((fl & WAVE_FAST) || idle) && !p->test && !acc_log && !src_log &&
+    if (((fl & (WAVE_FAST | WAVE_PULL)) || idle) && !p->test && !acc_log && !src_log &&
         p->rate_counter <= 0x7FFF && p->rate_period != 0 &&
         !(p->state_pipeline | p->env_pipeline)) {
       const u8 ds = p->env_state == SID_ENV_DECAY_SUSTAIN;
@@ -763,7 +774,8 @@ void voice_batch(Sid* sid, SidVoice* p, u32 n, u32 src_acc, u32 src_step, float*
       float* at = mix ? mix + k : nullptr;
       const u32 done =
           idle ? run_stretch<true, false, false, false, false>(r, n - k, at)
-               : STRETCH[((fl >> 1) & 15) | ((p->waveform & 3) ? 16 : 0)](r, n - k, at);
+               : STRETCH[((fl >> 1) & 15) | ((p->waveform & 3) ? 16 : 0) |
+                         ((fl & WAVE_PULL) ? 32 : 0)](r, n - k, at);
       if (done) {
         k += done;
         src_acc = r.src_acc;

@@ -204,6 +204,32 @@ TEST(SidBatch, ClockLagsAtMostOneBatch) {
   EXPECT_EQ(sid_read(s, 0x1B), u8(((before + (SID_BATCH + 1) * 0x1000) & 0xFFFFFF) >> 16));
 }
 
+// On the 6581 a combined sawtooth drags accumulator bit 23 as it rises; the
+// rise itself still counts for hard sync. A batch that ends on that very
+// cycle must leave the same accumulator and rise as cycle-by-cycle clocking.
+TEST(SidBatch, DraggedSawtoothRisingAtTheEndOfABatch) {
+  for (u8 control : {u8(0x61), u8(0x31), u8(0x71)}) {
+    SCOPED_TRACE(::testing::Message() << "control $" << std::hex << int(control));
+    auto lazy = sid_new(0);
+    auto exact = sid_new(0);
+    for (Sid* s : {lazy.get(), exact.get()}) {
+      sid_write(s, 0x07, 0x00);
+      sid_write(s, 0x08, 0x10);  // 2048 cycles to the rise of bit 23
+      sid_write(s, 0x09, 0x00);
+      sid_write(s, 0x0A, 0x08);
+      sid_write(s, 0x0B, u8(control | 0x08));  // test bit: accumulator to 0
+      sid_write(s, 0x0B, control);
+    }
+    for (u32 i = 0; i < 2048; i++) {
+      sid_clock(lazy.get());
+      sid_clock_cycle(exact.get());
+    }
+    sid_catch_up(lazy.get());
+    EXPECT_EQ(exact->voice[1].msb_rising, 1);
+    expect_same_voice(lazy->voice[1], exact->voice[1], 1, 0);
+  }
+}
+
 // A silent chip may run far behind, but a note started on it must show in
 // the envelope level the machine reads directly within one ordinary batch.
 TEST(SidBatch, HeldChipCatchesUpForANewNote) {
