@@ -653,28 +653,52 @@ void window_render(Machine* m, int start, int n, const u8* g) {
     // codes wait in the output stage for the next cycle).
     put(row, oc);
     const u32 bg = argb[0x21];
+    const u64 bg2 = bg * 0x100000001ull;
+    // The sequencer and pipeline in locals; every cycle but the last here is
+    // a g-access.
+    u8 sr = q.gfx_sr, pair = q.mc_pair, ch = q.char_latch, col = q.colour_latch, phase = q.mc_phase;
+    u8 g2 = q.g_stage2, c2 = q.c_stage2, col2 = q.col_stage2;
+    int xs = q.xscroll_latch;
     for (; i < n - 1; i++) {
       u32* px = row + (i + 1) * 8;
-      const int xs = q.xscroll_latch;
-      if (!q.gfx_sr && !q.g_stage2 && !q.mc_pair) {
-        const u64 all = bg * 0x100000001ull;
-        std::memcpy(px, &all, 8);
-        std::memcpy(px + 2, &all, 8);
-        std::memcpy(px + 4, &all, 8);
-        std::memcpy(px + 6, &all, 8);
-        q.mc_phase = quiet_mc_phase(xs);
+      if (!sr && !g2 && !pair) {
+        std::memcpy(px, &bg2, 8);
+        std::memcpy(px + 2, &bg2, 8);
+        std::memcpy(px + 4, &bg2, 8);
+        std::memcpy(px + 6, &bg2, 8);
+        phase = quiet_mc_phase(xs);
       } else {
-        const u8 pattern = xs ? static_cast<u8>((q.gfx_sr & ~(0xFF >> xs)) | (q.g_stage2 >> xs)) : q.g_stage2;
-        const u32 fg_old = argb[q.colour_latch & 15], fg_new = argb[q.col_stage2 & 15];
+        const u8 pattern = xs ? static_cast<u8>((sr & ~(0xFF >> xs)) | (g2 >> xs)) : g2;
+        const u32 fg_old = argb[col & 15], fg_new = argb[col2 & 15];
         for (int j = 0; j < 8; j++) px[j] = (pattern & (0x80 >> j)) ? (j < xs ? fg_old : fg_new) : bg;
-        q.mc_pair = ((q.g_stage2 << (7 - xs)) & 0x80) ? ((q.col_stage2 & 8) ? 2 : 3) : 0;
-        q.gfx_sr = static_cast<u8>(q.g_stage2 << (8 - xs));
-        q.mc_phase = static_cast<u8>((7 - xs) & 1);
+        pair = ((g2 << (7 - xs)) & 0x80) ? ((col2 & 8) ? 2 : 3) : 0;
+        sr = static_cast<u8>(g2 << (8 - xs));
+        phase = static_cast<u8>((7 - xs) & 1);
       }
-      q.char_latch = q.c_stage2;
-      q.colour_latch = q.col_stage2;
-      shift(i);
+      ch = c2;
+      col = col2;
+      c2 = c1;
+      col2 = col1;
+      g2 = g1;
+      xs = xs_next;
+      g1 = g[i];
+      if (!idle && vmli2 < 40) {
+        c1 = v.vm_line[vmli2];
+        col1 = v.colour_line[vmli2];
+        vmli2++;
+      } else {
+        c1 = col1 = 0;
+      }
     }
+    q.gfx_sr = sr;
+    q.mc_pair = pair;
+    q.char_latch = ch;
+    q.colour_latch = col;
+    q.mc_phase = phase;
+    q.g_stage2 = g2;
+    q.c_stage2 = c2;
+    q.col_stage2 = col2;
+    q.xscroll_latch = static_cast<u8>(xs);
     window_seq<SEL>(q, codes, fgm);
     shift(i);
     oc = codes;
