@@ -85,11 +85,10 @@ int main(int argc, char** argv) {
   host = run_emulated(m.get(), seconds, &cycles);
   report("PAL, idle screen + eight sprites, bad lines", m.get(), cycles, host);
 
-  // The VIC-II's share: the same picture stepped without the rest.
-  const int steps = 20 * 19656;
-  const auto t0 = Clock::now();
-  for (int i = 0; i < steps; i++) vic_cycle(m.get());
-  const double vic_host = std::chrono::duration<double>(Clock::now() - t0).count();
-  report("  of which VIC-II alone (same picture)", m.get(), steps, vic_host);
+  // For comparison: the same picture with every chip stepped in full in
+  // every cycle (no quiet stretches, no deferred VIC-II cycles).
+  m->quiet_off = 1;
+  host = run_emulated(m.get(), seconds / 4, &cycles);
+  report("  the same, every cycle stepped in full", m.get(), cycles, host);
   return 0;
 }
