@@ -7,7 +7,7 @@ struct Machine;
 constexpr int AUDIO_RING_SIZE = 16384;
 // Machine cycles the chip may lag behind the machine. Every access through
 // the operations below first catches up, so nothing outside can tell.
-constexpr u32 SID_BATCH = 128;
+constexpr u32 SID_BATCH = 512;
 // The lag while no voice can change its output (no waveform, envelope held
 // at zero): only a register write can end that, and it catches up first.
 constexpr u32 SID_HELD_BATCH = 16384;
