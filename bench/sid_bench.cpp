@@ -49,6 +49,16 @@ void noise_combined(Sid* s) {
   sid_write(s, 0x18, 0x0F);
 }
 
+// 6581 combined sawtooths, whose outputs drag their accumulators.
+void combined_saws(Sid* s) {
+  voice(s, 0, 0x1CD6, 0x61, 0x09, 0xA9);
+  voice(s, 1, 0x0E6B, 0x31, 0x22, 0x84);
+  voice(s, 2, 0x3A00, 0x71, 0x00, 0xF0);
+  sid_write(s, 0x16, 0x60);
+  sid_write(s, 0x17, 0xF3);
+  sid_write(s, 0x18, 0x1F);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +69,7 @@ int main(int argc, char** argv) {
       {"three voices filtered, 6581", 0, three_voices},
       {"three voices filtered, 8580", 1, three_voices},
       {"noise, combined waves, ring, 6581", 0, noise_combined},
+      {"combined sawtooths filtered, 6581", 0, combined_saws},
   };
   auto sid = std::make_unique<Sid>();
   i16 buf[2048];
