@@ -1,11 +1,15 @@
 #pragma once
 // NMOS 6502 core shared by the C64's 6510 and the drives' 6502s. One call of
-// cpu_step runs one instruction; every bus cycle is one callback call.
+// cpu_step runs one instruction; every bus cycle is one callback call, unless
+// the owner has wired in its own step (the core instantiated over its bus,
+// core/cpu/cpu_core.h), which cpu_step then runs instead.
 #include "core/types.h"
 
+struct Cpu65xx;
 using CpuReadFn = u8 (*)(void* user, u16 addr);
 using CpuWriteFn = void (*)(void* user, u16 addr, u8 value);
 using CpuHookFn = int (*)(void* user);
+using CpuStepFn = void (*)(Cpu65xx* cpu);
 
 enum : u8 {
   CPU_C = 0x01, CPU_Z = 0x02, CPU_I = 0x04, CPU_D = 0x08,
@@ -31,6 +35,9 @@ struct Cpu65xx {
   CpuReadFn peek;
   CpuHookFn hook;
   u16 hook_min_pc;
+  // The owner's own instruction step, with the same bus cycles as the
+  // callbacks above give; null: cpu_step runs through the callbacks.
+  CpuStepFn step;
   void* user;
   const u64* cycle_ptr;
 };

@@ -1,12 +1,7 @@
 #include "core/machine/kernal.h"
 
-#include "core/machine/memory.h"
-
 int kernal_trap(Machine* m) {
-  // Only while the KERNAL ROM is what the CPU fetches from: RAM at $E000, or
-  // a cartridge's ROMH in Ultimax mode, may hold anything at these addresses.
-  const u8 c = m->pla_config;
-  if (!(c & PLA_HIRAM) || pla_ultimax(c)) return 0;
+  if (!kernal_rom_visible(m)) return 0;
   const u16 pc = m->cpu.pc;
   if (pc >= KERNAL_WAIT_FIRST && pc <= KERNAL_WAIT_LAST) {
     m->kernal_idle_cycle = m->cycle;

@@ -1,15 +1,47 @@
 #pragma once
-// The KERNAL hook: the CPU asks it before each instruction fetched from
-// $E000 upwards. It records when the screen editor waits for a key and hands
-// the KERNAL's LOAD and SAVE device-dispatch points to the disk traps.
+// The KERNAL hook: the CPU asks it before each instruction fetched from a
+// page that holds a trap point. It records when the screen editor waits for a
+// key and hands the KERNAL's LOAD and SAVE device-dispatch points to the disk
+// traps.
 #include "core/machine/machine.h"
+#include "core/machine/memory.h"
 
 constexpr u16 KERNAL_WAIT_FIRST = 0xE5CD;
 constexpr u16 KERNAL_WAIT_LAST = 0xE5D4;
 constexpr u16 KERNAL_LOAD_DISPATCH = 0xF4A5;
 constexpr u16 KERNAL_SAVE_DISPATCH = 0xF5ED;
 
+// The pages of $E000-$FFFF that hold a trap point, one bit per page (bit 0:
+// $E0). A new trap point needs its page here.
+constexpr u32 kernal_page_bit(u16 addr) { return 1u << ((addr >> 8) & 0x1F); }
+constexpr u32 KERNAL_TRAP_PAGES = kernal_page_bit(KERNAL_WAIT_FIRST) |
+                                  kernal_page_bit(KERNAL_WAIT_LAST) |
+                                  kernal_page_bit(KERNAL_LOAD_DISPATCH) |
+                                  kernal_page_bit(KERNAL_SAVE_DISPATCH);
+
+// The CPU fetches from the KERNAL ROM at $E000: RAM there, or a cartridge's
+// ROMH in Ultimax mode, may hold anything at the trap addresses.
+inline bool kernal_rom_visible(const Machine* m) {
+  const u8 c = m->pla_config;
+  return (c & PLA_HIRAM) && !pla_ultimax(c);
+}
+
 // 0: the CPU runs the instruction; 1: a trap did the rest of the routine.
 int kernal_trap(Machine* m);
+
+// kernal_trap for the instruction about to start, asked only where a trap
+// point can be; the editor's wait loop, where an idle machine spends its
+// time, is recorded here directly.
+inline int kernal_hook(Machine* m) {
+  const u16 pc = m->cpu.pc;
+  if (pc < 0xE000) return 0;
+  if (u16(pc - KERNAL_WAIT_FIRST) <= KERNAL_WAIT_LAST - KERNAL_WAIT_FIRST) {
+    if (kernal_rom_visible(m)) m->kernal_idle_cycle = m->cycle;
+    return 0;
+  }
+  if (!(KERNAL_TRAP_PAGES & kernal_page_bit(pc))) return 0;
+  return kernal_trap(m);
+}
+
 // The KERNAL holds the usual code at the LOAD and SAVE dispatch points.
 bool kernal_is_standard(const Machine* m);

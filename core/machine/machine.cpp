@@ -1,8 +1,10 @@
 // Start-up, reset, model settings, the cycle step and the frame loop.
 #include "core/machine/machine.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "core/cpu/cpu_core.h"
 #include "core/files/autostart.h"
 #include "core/machine/kernal.h"
 #include "core/machine/memory.h"
@@ -22,6 +24,22 @@ void cb_write(void* user, u16 addr, u8 value) {
 u8 cb_peek(void* user, u16 addr) { return mem_read(static_cast<Machine*>(user), addr); }
 int cb_hook(void* user) { return kernal_trap(static_cast<Machine*>(user)); }
 
+// The 6510 on the C64's bus with direct calls: the same cycles as the
+// callbacks above, which stay wired for anyone stepping the record through
+// them.
+static_assert(std::is_standard_layout_v<Machine> && offsetof(Machine, cpu) == 0);
+struct C64Bus {
+  static Machine* machine(Cpu65xx* c) { return reinterpret_cast<Machine*>(c); }
+  static const Machine* machine(const Cpu65xx* c) { return reinterpret_cast<const Machine*>(c); }
+  static u8 read(Cpu65xx* c, u16 addr) { return machine_cpu_read(machine(c), addr); }
+  static void write(Cpu65xx* c, u16 addr, u8 v) { machine_cpu_write(machine(c), addr, v); }
+  static int hook(Cpu65xx* c) { return kernal_hook(machine(c)); }
+  static u64 now(const Cpu65xx* c) { return machine(c)->cycle; }
+};
+using C64Cpu = CpuCore<C64Bus>;
+
+void c64_step(Cpu65xx* c) { C64Cpu::step(c); }
+
 // The mains frequency, and with it the TOD clocks' tick, follows the video
 // standard.
 void set_clock(Machine* m, u32 hz) {
@@ -40,6 +58,7 @@ void machine_init(Machine* m, u32 sample_rate) {
   cpu.peek = cb_peek;
   cpu.hook = cb_hook;
   cpu.hook_min_pc = 0xE000;
+  cpu.step = c64_step;
   cpu.user = m;
   cpu.cycle_ptr = &m->cycle;
   std::memcpy(m->palette, PALETTE, sizeof PALETTE);
@@ -204,7 +223,7 @@ void machine_run_frame(Machine* m) {
   // Whatever the host changed since the last frame (tape buttons, restore,
   // attached media) is seen from the first cycle on.
   machine_quiet_end(m);
-  while (!m->frame_ready && !m->debug_cart_hit) cpu_step(&m->cpu);
+  while (!m->frame_ready && !m->debug_cart_hit) C64Cpu::step(&m->cpu);
   vic_sync(m);
   // A debug cartridge write stopped the run inside the frame: the frame is
   // not finished, so none of the per-frame steps is due.
