@@ -356,7 +356,25 @@ void sid_output_run(Sid* sid, u32 n, const float* fin, const float* dir, u8 stea
         chain_idle && count) {
       // It stays so: the rest of the run only counts and writes zeros.
       AudioRing& ring = sid->ring;
-      for (;;) {
+      if (step >= 0x10000 && phase - step < step) {
+        // At most one sample per cycle: the samples of the remaining cycles
+        // follow from the phase alone.
+        phase -= step;
+        const u32 left = n - k;
+        const u64 total = phase + (u64(left) << 16);
+        const u64 emits = 1 + total / step;  // with the one due now
+        const u32 todo = emits < u64(AUDIO_RING_SIZE) ? u32(emits) : u32(AUDIO_RING_SIZE);
+        const u32 start = u32(ring.ring_write + u32(emits) - todo) & (AUDIO_RING_SIZE - 1);
+        const u32 first = todo < AUDIO_RING_SIZE - start ? todo : AUDIO_RING_SIZE - start;
+        std::memset(ring.samples + start, 0, first * sizeof(i16));
+        std::memset(ring.samples, 0, (todo - first) * sizeof(i16));
+        ring.ring_write += u32(emits);
+        // Cycles since the last of them.
+        count = emits > 1 ? left - u32(((emits - 1) * step - phase + 0xFFFF) >> 16) : left;
+        phase = total - (emits - 1) * step;
+        k = n;
+      }
+      while (k < n || phase >= step) {
         phase -= step;
         count = 0;
         ring.samples[ring.ring_write & (AUDIO_RING_SIZE - 1)] = 0;

@@ -91,6 +91,8 @@ TEST(SidBatch, MatchesCycleByCycleClocking) {
       EXPECT_EQ(lazy->lp, exact->lp);
       EXPECT_EQ(lazy->bp, exact->bp);
       EXPECT_EQ(lazy->ext_lp, exact->ext_lp);
+      EXPECT_EQ(lazy->phase, exact->phase);
+      EXPECT_EQ(lazy->sum_count, exact->sum_count);
       drain(lazy.get(), got);
       drain(exact.get(), want);
       ASSERT_GT(want.size(), 10000u);
@@ -170,6 +172,11 @@ TEST(SidBatch, QuietChipsMatchCycleByCycleClocking) {
         sid_write(lazy.get(), w.reg, w.value);
         sid_write(exact.get(), w.reg, w.value);
         for (int v = 0; v < 3; v++) expect_same_voice(lazy->voice[v], exact->voice[v], v, step);
+        // The resampler's position too: a sample late or early shows only here
+        // while every sample is zero.
+        EXPECT_EQ(lazy->phase, exact->phase) << "after write " << step;
+        EXPECT_EQ(lazy->sum_count, exact->sum_count) << "after write " << step;
+        EXPECT_EQ(lazy->ring.ring_write, exact->ring.ring_write) << "after write " << step;
         step++;
       }
       run(100000);
@@ -181,6 +188,8 @@ TEST(SidBatch, QuietChipsMatchCycleByCycleClocking) {
       EXPECT_EQ(lazy->ext_lp, exact->ext_lp);
       EXPECT_EQ(lazy->bq_s1[1], exact->bq_s1[1]);
       EXPECT_EQ(lazy->dc_state, exact->dc_state);
+      EXPECT_EQ(lazy->phase, exact->phase);
+      EXPECT_EQ(lazy->sum_count, exact->sum_count);
       drain(lazy.get(), got);
       drain(exact.get(), want);
       ASSERT_GT(want.size(), 4000u);
