@@ -589,21 +589,19 @@ u32 run_stretch(Stretch& r, u32 len, float* mix) {
       } else {
         const u16 mask = NOISE ? noise : u16(0xFFF);
         float* d = dst;
-        for (float* const pairs_end = dst + (m & ~1u); d != pairs_end; d += 2) {
-          const u32 t1 = top + step;
-          const u32 s1 = src_top + src_add;
-          top = t1 + step;
-          if (RING) src_top = s1 + src_add;
-          const u16 f1 = table[index(t1, s1)], f2 = table[index(top, src_top)];
-          d[0] += dac[NOISE ? f1 & mask : f1] * gain;
-          d[1] += dac[NOISE ? f2 & mask : f2] * gain;
-        }
-        if (m & 1) {
+        auto one = [&](float* at) {
           top += step;
           if (RING) src_top += src_add;
           const u16 f = table[index(top, src_top)];
-          d[0] += dac[NOISE ? f & mask : f] * gain;
+          *at += dac[NOISE ? f & mask : f] * gain;
+        };
+        for (float* const quads_end = dst + (m & ~3u); d != quads_end; d += 4) {
+          one(d);
+          one(d + 1);
+          one(d + 2);
+          one(d + 3);
         }
+        for (float* const end = dst + m; d != end; d++) one(d);
         // What the last two cycles leave in the voice's outputs.
         const u16 f = table[index(top, src_top)];
         o = NOISE ? u16(f & mask) : f;
