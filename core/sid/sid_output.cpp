@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "core/machine/machine.h"
@@ -428,10 +430,14 @@ namespace {
 
 // Decaying filter states would otherwise end in denormal numbers, which the
 // host FPU handles very slowly; values this small are far below one LSB.
+// Compared by magnitude bits: below the limit exactly when |x| is (a NaN
+// stays as it is, -0 becomes +0).
 template <typename T>
-inline bool flush_tiny(T& x) {
-  if (x < T(1e-25) && x > T(-1e-25)) x = T(0);
-  return x == T(0);
+inline void flush_tiny(T& x) {
+  using Bits = std::conditional_t<sizeof(T) == 4, u32, u64>;
+  constexpr Bits MAG = ~Bits(0) >> 1;
+  constexpr Bits LIMIT = std::bit_cast<Bits>(T(1e-25));
+  if ((std::bit_cast<Bits>(x) & MAG) < LIMIT) x = T(0);
 }
 
 }  // namespace
@@ -441,12 +447,13 @@ void sid_output_emit(Sid* sid) {
   flush_tiny(sid->lp);
   flush_tiny(sid->bp);
   flush_tiny(sid->hp);
-  bool rest = flush_tiny(sid->ext_lp);
+  flush_tiny(sid->ext_lp);
   for (int s = 0; s < 2; s++) {
-    rest &= flush_tiny(sid->bq_s1[s]);
-    rest &= flush_tiny(sid->bq_s2[s]);
+    flush_tiny(sid->bq_s1[s]);
+    flush_tiny(sid->bq_s2[s]);
   }
-  sid->chain_idle = rest;
+  sid->chain_idle = sid->ext_lp == 0.0f && sid->bq_s1[0] == 0.0 && sid->bq_s2[0] == 0.0 &&
+                    sid->bq_s1[1] == 0.0 && sid->bq_s2[1] == 0.0;
   const double avg = sid->sum / double(sid->sum_count ? sid->sum_count : 1);
   sid->sum = 0.0;
   sid->sum_count = 0;
