@@ -160,8 +160,9 @@ bool vic_is_charrom(Machine* m, u16 addr14);
 void vic_pixels(Machine* m, int c, int c_prev);
 // The same for a cycle in the steady window: graphics sequencer, pipeline
 // and output only. `take`: a g-access cycle's bytes enter the pipeline;
-// else (the cycle after the last g-access) it drains.
-void vic_pixels_window(Machine* m, bool take);
+// else (the cycle after the last g-access) it drains. With sprites_c_prev
+// (the previous cycle) at 0 or more the sprite sequencer runs as well.
+void vic_pixels_window(Machine* m, bool take, int sprites_c_prev = -1);
 // n deferred steady-window cycles in one run.
 void vic_window_run(Machine* m, int n);
 // Whether the picture side of the chip is in the quiet state, and whether

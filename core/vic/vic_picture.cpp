@@ -521,7 +521,7 @@ bool vic_window_settled(const VicII& v) {
 // In the steady window the MCM samples and the mode latch already equal
 // $16 and $11, no colour write is pending, the border is open and every
 // cycle is a g-access one whose pixels reach the Framebuffer.
-void vic_pixels_window(Machine* m, bool take) {
+void vic_pixels_window(Machine* m, bool take, int sprites_c_prev) {
   VicII& v = m->vic;
   u64 codes;
   if (!v.gfx_sr && !v.g_stage2 && !v.mc_pair) {
@@ -549,6 +549,10 @@ void vic_pixels_window(Machine* m, bool take) {
     pipeline_take(v, v.regs[0x16]);
   else
     pipeline_drain(v);
+  if (sprites_c_prev >= 0) {
+    sprite_sequencer(v, sprites_c_prev);
+    std::memcpy(&codes, v.codes, 8);
+  }
 
   u64 oc;
   std::memcpy(&oc, v.out_codes, 8);
