@@ -635,7 +635,7 @@ struct CpuCore {
     c->stalled_in_instr = 0;
     const int after = OPS[c->opcode](c);
     // Nearly every instruction ends with both lines quiet.
-    if (after == NO_POLL || (!(c->irq_line | c->nmi_pending) && !c->irq_release_cycle)) return;
-    poll_lines(c, p_before, after);
+    if (!(c->irq_line | c->nmi_pending) && !c->irq_release_cycle) return;
+    if (after != NO_POLL) poll_lines(c, p_before, after);
   }
 };

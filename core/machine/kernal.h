@@ -3,6 +3,8 @@
 // page that holds a trap point. It records when the screen editor waits for a
 // key and hands the KERNAL's LOAD and SAVE device-dispatch points to the disk
 // traps.
+#include <cstddef>
+
 #include "core/machine/machine.h"
 #include "core/machine/memory.h"
 
@@ -30,16 +32,17 @@ inline bool kernal_rom_visible(const Machine* m) {
 int kernal_trap(Machine* m);
 
 // kernal_trap for the instruction about to start, asked only where a trap
-// point can be; the editor's wait loop, where an idle machine spends its
-// time, is recorded here directly.
+// point can be. The editor's wait loop, where an idle machine spends its
+// time, is recorded here directly: the read map's $E000 block shows whether
+// the KERNAL ROM is visible, in one compare.
 inline int kernal_hook(Machine* m) {
   const u16 pc = m->cpu.pc;
-  if (pc < 0xE000) return 0;
   if (u16(pc - KERNAL_WAIT_FIRST) <= KERNAL_WAIT_LAST - KERNAL_WAIT_FIRST) {
-    if (kernal_rom_visible(m)) m->kernal_idle_cycle = m->cycle;
+    constexpr u32 KERNAL_READ = offsetof(Machine, kernal_rom) - 0xE000;
+    if (m->read_offset[0xE] == KERNAL_READ) m->kernal_idle_cycle = m->cycle;
     return 0;
   }
-  if (!(KERNAL_TRAP_PAGES & kernal_page_bit(pc))) return 0;
+  if (pc < 0xE000 || !(KERNAL_TRAP_PAGES & kernal_page_bit(pc))) return 0;
   return kernal_trap(m);
 }
 

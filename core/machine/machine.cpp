@@ -38,7 +38,15 @@ struct C64Bus {
 };
 using C64Cpu = CpuCore<C64Bus>;
 
-void c64_step(Cpu65xx* c) { C64Cpu::step(c); }
+// Flattened: the opcode fetch, the one bus cycle every instruction has,
+// runs inline here; the opcode handlers make their own calls.
+[[gnu::flatten]] void c64_step(Cpu65xx* c) { C64Cpu::step(c); }
+
+// Instructions until the VIC-II finishes a frame or a debug cartridge write
+// stops the run.
+[[gnu::flatten]] void c64_run(Machine* m) {
+  while (!m->frame_ready && !m->debug_cart_hit) C64Cpu::step(&m->cpu);
+}
 
 // The mains frequency, and with it the TOD clocks' tick, follows the video
 // standard.
@@ -223,7 +231,7 @@ void machine_run_frame(Machine* m) {
   // Whatever the host changed since the last frame (tape buttons, restore,
   // attached media) is seen from the first cycle on.
   machine_quiet_end(m);
-  while (!m->frame_ready && !m->debug_cart_hit) C64Cpu::step(&m->cpu);
+  c64_run(m);
   vic_sync(m);
   // A debug cartridge write stopped the run inside the frame: the frame is
   // not finished, so none of the per-frame steps is due.
