@@ -26,7 +26,7 @@ u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 // How many cycles after cycle c may be deferred: in the quiet state
 // [vertical border gate | bad line << 1 | whole line in the border << 2], in
-// the steady window [40 columns | no sprite enabled << 1 | bad line holding
+// the steady window [40 columns | no sprite starting << 1 | bad line holding
 // the bus << 2].
 static u8 QUIET_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
@@ -487,7 +487,7 @@ static inline void sprite_bus(VicII& v, int c) {
 }
 
 // Cycle 56 of the steady window with the 40-column border still open, no
-// sprite enabled and so no DMA check or expansion flip to make: an idle
+// sprite DMA and none starting, so no DMA check or expansion flip to make: an idle
 // fetch and the last pixels of the window while the pipeline drains.
 [[gnu::noinline]] static void window_drain_cycle(Machine* m) {
   VicII& v = m->vic;
@@ -569,14 +569,24 @@ static inline bool sprites_idle_in_group(const VicII& v, int c_prev, u8 shown) {
     full_cycle(m, c, c_prev, f);
 }
 
+// Whether a sprite's DMA switches on in this line.
+static inline bool sprite_starts(const VicII& v) {
+  const u8 line = static_cast<u8>(v.raster & 0xFF);
+  for (u8 bits = v.regs[0x15] & ~v.dma_on; bits; bits &= bits - 1)
+    if (v.regs[1 + 2 * __builtin_ctz(bits)] == line) return true;
+  return false;
+}
+
 // Two slow cycles of the steady window have nothing to do with no sprite
 // about: the left compare at 18 when the 40-column window opened at 17, and
-// the first sprite DMA check (55 on the 6569) with every sprite off.
+// the first sprite DMA check (55 on the 6569) when no sprite starts in the
+// line.
 static inline bool window_slow_idle(const VicII& v, int c, u16 f) {
   if (v.window_steady != 1) return false;
   const u16 slow = f & VCF_SLOW;
   if (slow == VCF_HBORDER) return c == 18 && (v.regs[0x16] & 8);
-  return slow == VCF_DMACTL && c != 16 && c != 56 && c != VIC_MODEL_TABLE[v.model].display_check && !v.regs[0x15];
+  return slow == VCF_DMACTL && c != 16 && c != 56 && c != VIC_MODEL_TABLE[v.model].display_check &&
+         !sprite_starts(v);
 }
 
 // The line change (cycles 1 and 2) in the quiet state: the quiet cycle's
@@ -612,7 +622,7 @@ static inline void vic_step(Machine* m) {
       window_cycle(m, f);
     else
       window_sprites_cycle(m, c, c_prev, f);
-  } else if (c == 56 && v.window_steady == 1 && (v.regs[0x16] & 8) && !v.regs[0x15]) {
+  } else if (c == 56 && v.window_steady == 1 && (v.regs[0x16] & 8) && !sprite_starts(v)) {
     window_drain_cycle(m);
   } else if (v.quiet == 1 && (f & VCF_SLOW) == VCF_LINE) {
     quiet_line_cycle(m, c, c_prev, f);
@@ -646,7 +656,7 @@ static bool deferrable(const VicII& v, int n, u16 f) {
   if (v.window_steady != 1) return false;
   if ((f & VCF_GFX) && (!(f & VCF_SLOW) || window_slow_idle(v, n, f))) {
     if (v.bad_line && (f & VCF_BA_BAD)) return v.ba_low && v.aec_low && !v.ba_countdown;
-  } else if (!(n == 56 && (v.regs[0x16] & 8) && !v.regs[0x15])) {
+  } else if (!(n == 56 && (v.regs[0x16] & 8) && !sprite_starts(v))) {
     return false;
   }
   return !v.ba_low && !v.aec_low && v.ba_countdown == 4;
@@ -707,14 +717,6 @@ static void build_run_tables() {
       }
     }
   }
-}
-
-// Whether a sprite's DMA switches on in this line.
-static inline bool sprite_starts(const VicII& v) {
-  const u8 line = static_cast<u8>(v.raster & 0xFF);
-  for (u8 bits = v.regs[0x15] & ~v.dma_on; bits; bits &= bits - 1)
-    if (v.regs[1 + 2 * __builtin_ctz(bits)] == line) return true;
-  return false;
 }
 
 // The work of a slow cycle c in the quiet state with the border kept on
@@ -858,7 +860,7 @@ void vic_cycle_plan(Machine* m) {
     if (v.vborder && v.vborder_gate && !sprite_starts(v)) var |= 4;
     v.run_end = v.synced + QUIET_RUN[v.model][var][v.cycle];
   } else if (v.window_steady == 1) {
-    int var = ((v.regs[0x16] & 8) ? 1 : 0) | (v.regs[0x15] ? 0 : 2);
+    int var = ((v.regs[0x16] & 8) ? 1 : 0) | (sprite_starts(v) ? 0 : 2);
     if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
     else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
     v.run_end = v.synced + WINDOW_RUN[v.model][var][v.cycle];
