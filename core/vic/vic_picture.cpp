@@ -818,10 +818,12 @@ void vic_pixels(Machine* m, int c, int c_prev) {
   const u8 d011 = v.regs[0x11];
   const u8 d016 = v.regs[0x16];
   const u16 f = VIC_CYCLE_FLAGS[v.model][c];
-  // Nothing for the sprite sequencer to do: no sprite shown or shifting, no
-  // fetch or display check just before, no collision register to clear and
-  // the priority, multicolour and expansion latches already equal $1B-$1D.
-  const bool sprites_quiet = !v.shifting && !v.display_latch && !(f & VCF_SEQ_EVENT) && !v.coll_read &&
+  // Nothing for the sprite sequencer to do: no sprite shifting, none shown
+  // that starts in this group, no fetch or display check just before, no
+  // collision register to clear and the priority, multicolour and expansion
+  // latches already equal $1B-$1D.
+  const bool sprites_quiet = !v.shifting && !(v.display_latch & v.x_group[VIC_XPOS[v.model][c_prev] >> 3]) &&
+                             !(f & VCF_SEQ_EVENT) && !v.coll_read &&
                              v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] &&
                              v.xexp_latch == v.regs[0x1D];
   // With the border on through the whole group the codes are all border
