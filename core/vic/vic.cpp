@@ -581,8 +581,8 @@ static inline bool sprite_starts(const VicII& v) {
 // about: the left compare at 18 when the 40-column window opened at 17, and
 // the first sprite DMA check (55 on the 6569) when no sprite starts in the
 // line.
+// (With sprites at work the cycle still goes through window_sprites_cycle.)
 static inline bool window_slow_idle(const VicII& v, int c, u16 f) {
-  if (v.window_steady != 1) return false;
   const u16 slow = f & VCF_SLOW;
   if (slow == VCF_HBORDER) return c == 18 && (v.regs[0x16] & 8);
   return slow == VCF_DMACTL && c != 16 && c != 56 && c != VIC_MODEL_TABLE[v.model].display_check &&
