@@ -1,7 +1,8 @@
 // Speed of the 6502 core alone: a loop of everyday code (indexed loads and
 // stores, indirect indexed copies, arithmetic, shifts, read-modify-write,
-// branches, subroutine calls, stack) on a flat 64 KiB RAM owner. Prints
-// emulated cycles per host second.
+// branches, subroutine calls, stack) on a flat 64 KiB RAM owner, through the
+// record's callbacks and with the core instantiated over the owner's bus (as
+// the C64 runs it). Prints emulated cycles per host second.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <initializer_list>
 
 #include "core/cpu/cpu.h"
+#include "core/cpu/cpu_core.h"
 
 namespace {
 
@@ -56,6 +58,16 @@ void lines_write(void* user, u16 addr, u8 value) {
 }
 
 u8 flat_peek(void* user, u16 addr) { return static_cast<FlatRam*>(user)->ram[addr]; }
+
+// The lines bus called directly: the calls inline into the opcode handlers.
+struct LinesBus {
+  static u8 read(Cpu65xx* c, u16 addr) { return lines_read(c->user, addr); }
+  static void write(Cpu65xx* c, u16 addr, u8 v) { lines_write(c->user, addr, v); }
+  static int hook(Cpu65xx*) { return 0; }
+  static u64 now(const Cpu65xx* c) { return static_cast<const FlatRam*>(c->user)->cycle; }
+};
+
+void lines_step(Cpu65xx* c) { CpuCore<LinesBus>::step(c); }
 
 struct Asm {
   u8* mem;
@@ -113,7 +125,7 @@ struct FlatRun {
 };
 
 // Emulated cycles per host second over one stretch of at least 0.4 s.
-double measure(CpuReadFn rd, CpuWriteFn wr) {
+double measure(CpuReadFn rd, CpuWriteFn wr, CpuStepFn step) {
   static FlatRun r;
   std::memset(&r.m, 0, sizeof r.m);
   build_program(r.m.ram);
@@ -121,6 +133,7 @@ double measure(CpuReadFn rd, CpuWriteFn wr) {
   r.cpu.read = rd;
   r.cpu.write = wr;
   r.cpu.peek = flat_peek;
+  r.cpu.step = step;
   r.cpu.user = &r.m;
   r.cpu.cycle_ptr = &r.m.cycle;
   r.m.cpu = &r.cpu;
@@ -146,16 +159,18 @@ int main() {
     const char* what;
     CpuReadFn rd;
     CpuWriteFn wr;
+    CpuStepFn step;
   };
   const Run runs[] = {
-      {"flat RAM", flat_read, flat_write},
-      {"flat RAM + IRQ/NMI lines every cycle", lines_read, lines_write},
+      {"flat RAM", flat_read, flat_write, nullptr},
+      {"flat RAM + IRQ/NMI lines every cycle", lines_read, lines_write, nullptr},
+      {"the same, bus called directly", lines_read, lines_write, lines_step},
   };
   // A shared host disturbs single runs; the best of several stretches is
   // the core's own speed, the median what a busy host gives.
   for (const auto& r : runs) {
     double hz[TRIALS];
-    for (double& h : hz) h = measure(r.rd, r.wr);
+    for (double& h : hz) h = measure(r.rd, r.wr, r.step);
     std::sort(hz, hz + TRIALS);
     const double best = hz[TRIALS - 1];
     std::printf("cpu %-38s best %6.1f M cycles/s (%.1f MHz, %.0fx a PAL C64), median %6.1f M\n",

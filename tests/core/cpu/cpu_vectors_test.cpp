@@ -1,5 +1,7 @@
 // Runs the per-opcode bus-cycle vectors (1000 cases per opcode) through the
-// core on a flat 64 KiB RAM and compares registers, RAM and every bus cycle.
+// core on a flat 64 KiB RAM and compares registers, RAM and every bus cycle:
+// once through the record's callbacks, once with the core instantiated over
+// a bus it calls directly, as an owner's own step does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "core/cpu/cpu.h"
+#include "core/cpu/cpu_core.h"
 
 namespace {
 
@@ -144,6 +147,15 @@ void bus_write(void* user, u16 addr, u8 value) {
 }
 
 u8 bus_peek(void* user, u16 addr) { return static_cast<FlatBus*>(user)->ram[addr]; }
+
+struct DirectBus {
+  static u8 read(Cpu65xx* c, u16 addr) { return bus_read(c->user, addr); }
+  static void write(Cpu65xx* c, u16 addr, u8 v) { bus_write(c->user, addr, v); }
+  static int hook(Cpu65xx*) { return 0; }
+  static u64 now(const Cpu65xx* c) { return static_cast<const FlatBus*>(c->user)->cycle; }
+};
+
+void direct_step(Cpu65xx* c) { CpuCore<DirectBus>::step(c); }
 
 bool is_jam(int op) {
   return (op & 0x0F) == 0x02 && op != 0x82 && op != 0xA2 && op != 0xC2 && op != 0xE2;
@@ -322,18 +334,22 @@ TEST_P(CpuVectors, Opcode) {
   cpu.user = bus.get();
   cpu.cycle_ptr = &bus->cycle;
 
-  int failed = 0;
-  for (const auto& vc : cases) {
-    int first = -1;
-    for (const auto& b : vc.ram_start) {
-      if (b.addr == vc.start.pc) first = b.value;
+  for (const CpuStepFn step : {CpuStepFn(nullptr), direct_step}) {
+    SCOPED_TRACE(step ? "direct bus" : "callbacks");
+    cpu.step = step;
+    int failed = 0;
+    for (const auto& vc : cases) {
+      int first = -1;
+      for (const auto& b : vc.ram_start) {
+        if (b.addr == vc.start.pc) first = b.value;
+      }
+      ASSERT_EQ(first, op) << "case " << vc.name << " does not start on its opcode";
+      const std::string diff = run_case(op, vc, bus.get(), &cpu);
+      if (diff.empty()) continue;
+      if (++failed <= 3) ADD_FAILURE() << diff;
     }
-    ASSERT_EQ(first, op) << "case " << vc.name << " does not start on its opcode";
-    const std::string diff = run_case(op, vc, bus.get(), &cpu);
-    if (diff.empty()) continue;
-    if (++failed <= 3) ADD_FAILURE() << diff;
+    EXPECT_EQ(failed, 0) << failed << " of " << cases.size() << " cases differ";
   }
-  EXPECT_EQ(failed, 0) << failed << " of " << cases.size() << " cases differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(cpu, CpuVectors, ::testing::Range(0, 256),
