@@ -605,6 +605,40 @@ static inline bool window_slow_idle(const VicII& v, int c, u16 f) {
   if (v.bad_line != v.bl_cond || (v.bad_line && v.idle)) v.quiet = 0;
 }
 
+// The line change and cycle 14 (outside a bad line) in the quiet state with
+// sprites about (state 2): the sprite fetches, BA and border of
+// border_sprites_cycle, then the raster counter and what follows it, or the
+// video counter's reload. Back to the full cycle where a sprite shows in the
+// group.
+[[gnu::noinline]] static void border_sprites_slow_cycle(Machine* m, int c, int c_prev, u16 f) {
+  VicII& v = m->vic;
+  const int check = VIC_MODEL_TABLE[v.model].display_check;
+  u8 shown = v.display_latch;
+  if (c_prev == check) shown |= v.display_on;
+  if (!sprites_idle_in_group(v, c_prev, shown)) {
+    full_cycle(m, c, c_prev, f);
+    return;
+  }
+  phase1_access(m, v, c, f);
+  quiet_pixels(m, v, c_prev, f);
+  if (c_prev == check) v.display_latch = v.display_on;
+  const u8 d011 = v.regs[0x11];
+  if (f & VCF_LINE) {
+    line_change(m, v, VIC_MODEL_TABLE[v.model], c, d011);
+    line_state(v, d011);
+    if (c == 1) v.vborder_gate = v.vborder;
+  }
+  if (v.bl_cond | v.bad_line | (f & VCF_ROWCTL)) display_state(m, v, c, f);
+  sprite_bus(v, c);
+  phase2_sprites(m, v, c, f);
+  const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting;
+  const bool border_still = v.border_out && v.main_border && v.bad_line == v.bl_cond && (!v.bad_line || !v.idle);
+  if (!border_still || !vic_picture_quiet(v))
+    v.quiet = 0;
+  else
+    v.quiet = settled && !v.ba_low && !v.aec_low && v.ba_countdown == 4 ? 1 : 2;
+}
+
 // Kept small so that the common cycles pay for no more than they use.
 static inline void vic_step(Machine* m) {
   VicII& v = m->vic;
@@ -626,6 +660,9 @@ static inline void vic_step(Machine* m) {
     window_drain_cycle(m);
   } else if (v.quiet == 1 && (f & VCF_SLOW) == VCF_LINE) {
     quiet_line_cycle(m, c, c_prev, f);
+  } else if (v.quiet == 2 && ((f & VCF_SLOW) == VCF_LINE ||
+                              (c == 14 && (f & VCF_SLOW) == VCF_ROWCTL && !v.bad_line && !v.bl_cond))) {
+    border_sprites_slow_cycle(m, c, c_prev, f);
   } else {
     full_cycle(m, c, c_prev, f);
   }
