@@ -144,7 +144,11 @@ void machine_reset(Machine* m) {
   drive1581_init(m);
 }
 
-u32* machine_framebuffer(Machine* m) { return m->framebuffer; }
+// The picture as the chip has drawn it up to this cycle.
+u32* machine_framebuffer(Machine* m) {
+  vic_sync(m);
+  return m->framebuffer;
+}
 
 bool machine_sound_active(const Machine* m) {
   const Sid& s = m->sid;
