@@ -462,8 +462,11 @@ static inline void sprite_bus(VicII& v, int c) {
 // The steady window: border open, the mode settled, nothing pending and no
 // sprite at work in the cycle. A g-access cycle then only fetches, runs the
 // graphics sequencer and output, and on a bad line keeps BA low with its
-// c-access.
-[[gnu::noinline]] static void window_cycle(Machine* m, u16 f) {
+// c-access. With sprites_c_prev at 0 or more (the previous cycle) sprites
+// are at work in it, none holding BA and none fetched just before: the
+// sprite sequencer runs too, and collisions raise their interrupts at the
+// end of the cycle; nothing else of the full cycle has work here.
+[[gnu::noinline]] static void window_cycle(Machine* m, u16 f, int sprites_c_prev = -1) {
   VicII& v = m->vic;
   // $11 is the same as in the previous cycle here, so both chips fetch
   // from the address of the current mode.
@@ -475,7 +478,16 @@ static inline void sprite_bus(VicII& v, int c) {
     v.vmli++;
     v.vc = (v.vc + 1) & 0x3FF;
   }
-  vic_pixels_window(m, true);
+  vic_pixels_window(m, true, sprites_c_prev);
+  if (sprites_c_prev >= 0) {
+    v.coll_read_prev = v.coll_read;
+    v.coll_read = 0;
+    if (v.irq_pending) {
+      v.irq_flags |= v.irq_pending;
+      v.irq_pending = 0;
+      irq_update(v);
+    }
+  }
   if (v.bad_line && (f & VCF_BA_BAD)) {
     v.ba_low = v.aec_low = 1;
     if (v.ba_countdown) v.ba_countdown--;
@@ -484,6 +496,7 @@ static inline void sprite_bus(VicII& v, int c) {
     v.ba_low = v.aec_low = 0;
     v.ba_countdown = 4;
   }
+  if (sprites_c_prev >= 0) v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
 }
 
 // Cycle 56 of the steady window with the 40-column border still open, no
@@ -522,39 +535,6 @@ static inline bool sprites_idle_in_group(const VicII& v, int c_prev, u8 shown) {
   phase2_sprites(m, v, c, f);
 }
 
-// A window cycle with sprites at work in it but none holding BA, and no
-// sprite fetch or display check just before: the steady window's fetch and
-// pixels with the sprite sequencer, the collision interrupts raised at the
-// end of the cycle. Nothing else of the full cycle has work here.
-[[gnu::noinline]] static void window_sprite_pixels_cycle(Machine* m, int c_prev, u16 f) {
-  VicII& v = m->vic;
-  const u8 d011 = v.regs[0x11];
-  if (v.idle) {
-    v.g_data = vic_fetch(m, (d011 & 0x40) ? 0x39FF : 0x3FFF);
-  } else {
-    v.g_data = vic_fetch(m, vic_gfx_address(m, d011));
-    v.vmli++;
-    v.vc = (v.vc + 1) & 0x3FF;
-  }
-  vic_pixels_window(m, true, c_prev);
-  v.coll_read_prev = v.coll_read;
-  v.coll_read = 0;
-  if (v.irq_pending) {
-    v.irq_flags |= v.irq_pending;
-    v.irq_pending = 0;
-    irq_update(v);
-  }
-  if (v.bad_line && (f & VCF_BA_BAD)) {
-    v.ba_low = v.aec_low = 1;
-    if (v.ba_countdown) v.ba_countdown--;
-    c_access(m, v);
-  } else {
-    v.ba_low = v.aec_low = 0;
-    v.ba_countdown = 4;
-  }
-  v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
-}
-
 // Sprites leave a window cycle to the steady path when none is shifting,
 // none shown starts in this group of eight pixels and none holds BA.
 [[gnu::noinline]] static void window_sprites_cycle(Machine* m, int c, int c_prev, u16 f) {
@@ -564,7 +544,7 @@ static inline bool sprites_idle_in_group(const VicII& v, int c_prev, u8 shown) {
   else if (sprites_idle_in_group(v, c_prev, v.display_latch))
     window_cycle(m, f);
   else if (!(f & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)))
-    window_sprite_pixels_cycle(m, c_prev, f);
+    window_cycle(m, f, c_prev);
   else
     full_cycle(m, c, c_prev, f);
 }
