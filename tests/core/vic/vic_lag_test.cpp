@@ -42,6 +42,10 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
     cpu_step(&a->cpu);
     cpu_step(&b->cpu);
     ++steps;
+    if (steps % 5000 == 1000 || steps % 5000 == 1100) {
+      // A light pen pulse now and then, between two instructions.
+      for (Machine* m : {a.get(), b.get()}) vic_lightpen_input(m, steps % 5000 == 1000);
+    }
     lagging += a->cycle != a->vic.synced;
     ASSERT_EQ(a->cycle, b->cycle) << what;
     ASSERT_EQ(a->cpu.pc, b->cpu.pc) << what << " at cycle " << a->cycle;
