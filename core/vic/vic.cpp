@@ -858,7 +858,7 @@ void vic_catch_up(Machine* m) {
   if (m->cart.ultimax_phi1 | m->cart.ultimax_phi2) {
     // The cartridge's view may hand back the bus byte: every fetch is made.
     for (int i = 0; i < n; i++) vic_step(m);
-  } else if (v.quiet == 1) {
+  } else if (v.quiet) {
     quiet_run(m, v, n);
   } else {
     vic_window_run(m, n);
@@ -881,6 +881,21 @@ void vic_cycle_plan(Machine* m) {
     if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
     else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
     v.run_end = v.synced + WINDOW_RUN[v.model][var][v.cycle];
+  } else if (v.quiet == 2 && !v.shifting && !v.ba_low && !v.aec_low && v.ba_countdown == 4) {
+    // Sprites about in the border: the cycles up to the next sprite DMA (BA
+    // falls), slow cycle, display check or group where a shown sprite
+    // starts are quiet cycles (the sprites fetched in them have no DMA).
+    const int check = VIC_MODEL_TABLE[v.model].display_check;
+    int room = 0;
+    for (int n = v.cycle + 1; n <= v.line_cycles; n++) {
+      const u16 f = VIC_CYCLE_FLAGS[v.model][n];
+      if ((f & VCF_SLOW) || ((f & VCF_GFX) && !v.vborder_gate) || (v.bad_line && (f & VCF_BA_BAD)) ||
+          (v.dma_on & SPRITE_BA[v.model][n]) || n - 1 == check ||
+          (v.display_latch & v.x_group[VIC_XPOS[v.model][n - 1] >> 3]))
+        break;
+      room++;
+    }
+    v.run_end = v.synced + static_cast<u64>(room);
   } else if (v.window_steady == 2 && !v.shifting) {
     // Sprites about: the window cycles up to the first group in which a
     // shown sprite starts, or a sprite's DMA takes BA, run as without them.
