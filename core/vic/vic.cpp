@@ -30,11 +30,6 @@ u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 // the bus << 2].
 static u8 QUIET_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
-// The cycles with a sprite fetch or sprite bookkeeping (p-access, second
-// DMA cycle, or the cycle after one or after cycle C), in order, and for
-// each cycle the index of the first such cycle at or after it.
-static u8 SPRITE_EVENTS[VIC_MODELS][VIC_MAX_CYCLES + 2];
-static u8 SPRITE_EVENT_FROM[VIC_MODELS][VIC_MAX_CYCLES + 2];
 // [model][kind][c]: the sprites whose p-access (kind 0), second DMA cycle
 // (1) or shift register reload cycle after it (2) falls in a cycle up to c
 // of the line.
@@ -668,9 +663,9 @@ static bool quiet_deferrable(int n, u16 f, bool gate, bool bad, bool whole_line)
   return !(f & VCF_GFX) || gate;
 }
 
-static bool deferrable(const VicII& v, int n, u16 f) {
-  if (v.quiet == 1) return quiet_deferrable(n, f, v.vborder_gate, v.bad_line, false);
-  if (v.window_steady != 1) return false;
+// In the steady window: the g-access cycles (and the idle slow ones) and the
+// drain cycle, while BA and AEC stay as they are.
+static bool window_deferrable(const VicII& v, int n, u16 f) {
   if ((f & VCF_GFX) && (!(f & VCF_SLOW) || window_slow_idle(v, n, f))) {
     if (v.bad_line && (f & VCF_BA_BAD)) return v.ba_low && v.aec_low && !v.ba_countdown;
   } else if (!(n == 56 && (v.regs[0x16] & 8) && !sprite_starts(v))) {
@@ -683,17 +678,6 @@ static bool deferrable(const VicII& v, int n, u16 f) {
 // raster interrupt and the frame end fall.
 static void build_run_tables() {
   for (int m = 0; m < VIC_MODELS; m++) {
-    int k = 0;
-    for (int c = VIC_MODEL_TABLE[m].cycles; c >= 1; c--)
-      if (VIC_CYCLE_FLAGS[m][c] & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) k++;
-    const int count = k;
-    k = 0;
-    for (int c = 1; c <= VIC_MAX_CYCLES + 1; c++) {
-      SPRITE_EVENT_FROM[m][c] = static_cast<u8>(k);
-      if (c <= VIC_MODEL_TABLE[m].cycles && (VIC_CYCLE_FLAGS[m][c] & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)))
-        SPRITE_EVENTS[m][k++] = static_cast<u8>(c);
-    }
-    SPRITE_EVENTS[m][count] = 0xFF;
     const int lc = VIC_MODEL_TABLE[m].cycles;
     for (int c = 1; c <= VIC_MAX_CYCLES + 1; c++) {
       for (int kind = 0; kind < 3; kind++) {
@@ -710,7 +694,7 @@ static void build_run_tables() {
     v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
     auto run = [&](int c) {
       int room = 0;
-      for (int n = c + 1; n <= v.line_cycles && deferrable(v, n, VIC_CYCLE_FLAGS[m][n]); n++) room++;
+      for (int n = c + 1; n <= v.line_cycles && window_deferrable(v, n, VIC_CYCLE_FLAGS[m][n]); n++) room++;
       return static_cast<u8>(room);
     };
     for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
