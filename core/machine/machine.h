@@ -156,8 +156,8 @@ inline void vic_sync(Machine* m) {
 inline void machine_cycle(Machine* m) {
   VicII& v = m->vic;
   // A cycle in which the VIC-II runs late and only the counters move changes
-  // no interrupt source: the level is looked at after the others only. (A
-  // write that changes one ends both the chip's run and the quiet stretch.)
+  // no interrupt source: the level is looked at after the others only. (An
+  // access that changes one ends the chip's run or the quiet stretch.)
   bool busy = false;
   if (m->cycle >= v.run_end) [[unlikely]] {
     vic_cycle_plan(m);

@@ -123,8 +123,9 @@ struct VicII {
   u8 x_group[64];      // per group of eight X positions, the sprites whose x_latch is in it
   u8 line_cycles;      // cycles per line of the model
 
-  // Deferred cycles. In the quiet state and the steady window the chip's
-  // cycles depend only on its registers and the memory it fetches, and they
+  // Deferred cycles. In the quiet state (with sprites about, too, away from
+  // their DMA and pixels) and the steady window the chip's cycles depend
+  // only on its registers and the memory it fetches, and they
   // keep BA, AEC and its interrupt line as they are, so the machine may run
   // them late: the chip has run the machine's cycles before `synced`, and
   // those before `run_end` may pass without it. vic_sync runs the lag;
