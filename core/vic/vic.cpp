@@ -767,6 +767,7 @@ static void quiet_run(Machine* m, VicII& v, int n) {
     }
     return;
   }
+  // Runs in the Ultimax view are stepped cycle by cycle (vic_catch_up).
   const u8 ultimax = 0;
   const u16 idle_addr = (v.regs[0x11] & 0x40) ? 0x39FF : 0x3FFF;
   // Each sprite's p-access, second DMA cycle (which also pauses it after
