@@ -850,6 +850,14 @@ void vic_catch_up(Machine* m) {
   }
 }
 
+// Whether a sprite collision in the coming cycles leaves the interrupt line
+// as it is: its register already holds a collision (no new flag), or its
+// flag is set or masked, or the line is already low.
+static inline bool collisions_irq_still(const VicII& v) {
+  const u8 rise = static_cast<u8>((v.coll_sb ? 0 : 2) | (v.coll_ss ? 0 : 4));
+  return v.irq_out || !(rise & v.irq_enable & ~v.irq_flags);
+}
+
 void vic_cycle_plan(Machine* m) {
   VicII& v = m->vic;
   if (m->cycle != v.synced) vic_catch_up(m);
@@ -881,16 +889,21 @@ void vic_cycle_plan(Machine* m) {
       room++;
     }
     v.run_end = v.synced + static_cast<u64>(room);
-  } else if (v.window_steady == 2 && !v.shifting) {
-    // Sprites about: the window cycles up to the first group in which a
-    // shown sprite starts, or a sprite's DMA takes BA, run as without them.
+  } else if (v.window_steady == 2) {
+    // Sprites about: the window cycles up to a sprite's DMA taking BA. Where
+    // a collision could raise the interrupt line, or a sprite is paused, the
+    // run also ends at the first group in which a shown sprite starts, and
+    // none may be shifting.
+    const bool sprites_late = !v.paused && collisions_irq_still(v);
+    if (v.shifting && !sprites_late) return;
     const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
     if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return;
+    const u8 starts = sprites_late ? 0 : v.display_latch;
     int room = 0;
     for (int n = v.cycle + 1; n <= v.line_cycles; n++) {
       const u16 f = VIC_CYCLE_FLAGS[v.model][n];
-      if (!(f & VCF_GFX) || (f & VCF_SLOW) || (v.dma_on & SPRITE_BA[v.model][n]) ||
-          (v.display_latch & v.x_group[VIC_XPOS[v.model][n - 1] >> 3]) ||
+      if (!(f & VCF_GFX) || (f & (VCF_SLOW | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) ||
+          (v.dma_on & SPRITE_BA[v.model][n]) || (starts & v.x_group[VIC_XPOS[v.model][n - 1] >> 3]) ||
           (held ? !(f & VCF_BA_BAD) : (v.bad_line && (f & VCF_BA_BAD))))
         break;
       room++;

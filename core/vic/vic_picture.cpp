@@ -601,10 +601,105 @@ inline void window_seq(WindowSeq& q, u64& codes, u64& fgm) {
   }
 }
 
+// The sprites' pixels over a deferred window run, for the mix: per pixel
+// the sprites with a pixel there and the code of the lowest of them.
+struct RunSprites {
+  u8 shown[8 * VIC_MAX_CYCLES];
+  u8 code[8 * VIC_MAX_CYCLES];
+  u8 any[VIC_MAX_CYCLES];  // per cycle: some sprite shows a pixel in it
+};
+
+// No DMA, display check, collision clear or latch change falls in a window
+// run, so each sprite sees no event but its own start and shifts on its own
+// through the run, pixel by pixel as in the sequencer. Returns whether any
+// sprite shows a pixel.
+bool run_sprites(VicII& v, int start, int n, RunSprites& rs) {
+  const int model = v.model, np = 8 * n;
+  std::memset(rs.shown, 0, static_cast<size_t>(np));
+  std::memset(rs.any, 0, static_cast<size_t>(n));
+  bool any = false;
+  // Highest first, so that the lowest sprite's code is the one left.
+  for (int k = 7; k >= 0; k--) {
+    const u8 bit = static_cast<u8>(1 << k);
+    int p_start = -1;
+    if (v.display_latch & bit) {
+      const int gx = v.x_latch[k] >> 3;
+      for (int i = 0; i < n; i++) {
+        if ((VIC_XPOS[model][start + i] >> 3) == gx) {
+          p_start = 8 * i + (v.x_latch[k] & 7);
+          break;
+        }
+      }
+    }
+    bool sh = v.shifting & bit;
+    if (!sh && p_start < 0) continue;
+    u32 sr = v.sprite_sr[k];
+    u8 pix = v.sprite_pix[k];
+    bool xt = v.xexp_toggle & bit, mt = v.mc_toggle & bit;
+    const bool mc = v.mc_latch & bit, xexp = v.xexp_latch & bit;
+    const u8 code[4] = {0, 0x25, static_cast<u8>(0x27 + k), 0x26};
+    for (int p = 0; p < np; p++) {
+      if (!sh) {
+        if (p_start < p) break;
+        p = p_start;
+        sh = xt = mt = true;
+      }
+      if (!sr && !pix) {
+        sh = false;
+        continue;
+      }
+      if (xt) {
+        if (mc) {
+          if (mt) pix = static_cast<u8>((sr >> 22) & 3);
+          mt = !mt;
+        } else {
+          pix = (sr & 0x800000) ? 2 : 0;
+        }
+        sr = (sr << 1) & 0xFFFFFF;
+      }
+      xt = xexp ? !xt : true;
+      if (pix) {
+        rs.shown[p] |= bit;
+        rs.code[p] = code[pix];
+        rs.any[p >> 3] = 1;
+        any = true;
+      }
+    }
+    v.sprite_sr[k] = sr;
+    v.sprite_pix[k] = pix;
+    v.shifting = static_cast<u8>((v.shifting & ~bit) | (sh ? bit : 0));
+    v.xexp_toggle = static_cast<u8>((v.xexp_toggle & ~bit) | (xt ? bit : 0));
+    v.mc_toggle = static_cast<u8>((v.mc_toggle & ~bit) | (mt ? bit : 0));
+  }
+  return any;
+}
+
+// The sprites' pixels of run cycle i over the graphics codes: priority
+// against the foreground, and both collisions. A run starts only where a
+// collision cannot change the interrupt line, so the flags are set at once.
+inline void mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fgm) {
+  for (int j = 0; j < 8; j++) {
+    const u8 a = rs.shown[8 * i + j];
+    if (!a) continue;
+    const bool fg = (fgm >> (8 * j)) & 1;
+    if (!fg || !(v.prio_latch & a & static_cast<u8>(-a)))
+      codes = (codes & ~(0xFFull << (8 * j))) | (static_cast<u64>(rs.code[8 * i + j]) << (8 * j));
+    if (fg) {
+      if (!v.coll_sb) v.irq_flags |= 2;
+      v.coll_sb |= a;
+    }
+    if (a & (a - 1)) {
+      if (!v.coll_ss) v.irq_flags |= 4;
+      v.coll_ss |= a;
+    }
+  }
+}
+
 // The sequencer, pipeline and output of a deferred steady-window run over
-// its fetched bytes, for the mode selection SEL (-1: any).
+// its fetched bytes, for the mode selection SEL (-1: any), with the sprites'
+// pixels of rs mixed in when there are any.
 template <int SEL>
-void window_render(Machine* m, int start, int n, const u8* g) {
+void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* rs) {
   VicII& v = m->vic;
   const bool idle = v.idle, new_vic = v.new_vic;
   const int model = v.model;
@@ -665,6 +760,7 @@ void window_render(Machine* m, int start, int n, const u8* g) {
     int xs = q.xscroll_latch;
     for (; i < n - 1; i++) {
       u32* px = row + (i + 1) * 8;
+      u8 pattern = 0;
       if (!sr && !g2 && !pair) {
         std::memcpy(px, &bg2, 8);
         std::memcpy(px + 2, &bg2, 8);
@@ -672,12 +768,19 @@ void window_render(Machine* m, int start, int n, const u8* g) {
         std::memcpy(px + 6, &bg2, 8);
         phase = quiet_mc_phase(xs);
       } else {
-        const u8 pattern = xs ? static_cast<u8>((sr & ~(0xFF >> xs)) | (g2 >> xs)) : g2;
+        pattern = xs ? static_cast<u8>((sr & ~(0xFF >> xs)) | (g2 >> xs)) : g2;
         const u32 fg_old = argb[col & 15], fg_new = argb[col2 & 15];
         for (int j = 0; j < 8; j++) px[j] = (pattern & (0x80 >> j)) ? (j < xs ? fg_old : fg_new) : bg;
         pair = ((g2 << (7 - xs)) & 0x80) ? ((col2 & 8) ? 2 : 3) : 0;
         sr = static_cast<u8>(g2 << (8 - xs));
         phase = static_cast<u8>((7 - xs) & 1);
+      }
+      if (rs && rs->any[i]) {
+        // The foreground is the pattern's set pixels.
+        u64 cd = 0;
+        mix_sprites(v, *rs, i, cd, EXPAND.v[pattern] & BYTES8);
+        for (int j = 0; j < 8; j++)
+          if (rs->shown[8 * i + j] && (cd >> (8 * j)) & 0xFF) px[j] = argb[(cd >> (8 * j)) & 0xFF];
       }
       ch = c2;
       col = col2;
@@ -704,11 +807,13 @@ void window_render(Machine* m, int start, int n, const u8* g) {
     q.col_stage2 = col2;
     q.xscroll_latch = static_cast<u8>(xs);
     window_seq<SEL>(q, codes, fgm);
+    if (rs && rs->any[i]) mix_sprites(v, *rs, i, codes, fgm);
     shift(i);
     oc = codes;
   } else {
     for (; i < n; i++) {
       window_seq<SEL>(q, codes, fgm);
+      if (rs && rs->any[i]) mix_sprites(v, *rs, i, codes, fgm);
       shift(i);
       if (row) put(row + i * 8, oc);
       oc = codes;
@@ -801,14 +906,23 @@ void vic_window_run(Machine* m, int n) {
     v.vc = vc;
   }
 
+  // Sprites at work in the run (the plan let them in only where none holds
+  // BA, and no collision can raise the interrupt line).
+  RunSprites sprites;
+  const RunSprites* rs = nullptr;
+  if (v.window_steady == 2) {
+    if ((v.shifting | v.display_latch) && run_sprites(v, start, n, sprites)) rs = &sprites;
+    v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
+  }
+
   // Sequencer, pipeline and output, for the mode the run is in.
   switch (v.mcm_px4 | v.mode_latch) {
-    case 0x00: window_render<0x00>(m, start, n, g); break;
-    case 0x04: window_render<0x04>(m, start, n, g); break;
-    case 0x08: window_render<0x08>(m, start, n, g); break;
-    case 0x0C: window_render<0x0C>(m, start, n, g); break;
-    case 0x10: window_render<0x10>(m, start, n, g); break;
-    default: window_render<-1>(m, start, n, g); break;
+    case 0x00: window_render<0x00>(m, start, n, g, rs); break;
+    case 0x04: window_render<0x04>(m, start, n, g, rs); break;
+    case 0x08: window_render<0x08>(m, start, n, g, rs); break;
+    case 0x0C: window_render<0x0C>(m, start, n, g, rs); break;
+    case 0x10: window_render<0x10>(m, start, n, g, rs); break;
+    default: window_render<-1>(m, start, n, g, rs); break;
   }
   v.cycle = start + n;
 }

@@ -75,14 +75,21 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
   EXPECT_EQ(b->vic.synced, b->cycle) << what;
 }
 
-TEST(VicLag, DeferredCyclesMatchCyclesInStep) {
-  const auto program = test_read_file(std::string(VIC_PROGRAM_DIR) + "/vic_stress.bin");
-  ASSERT_FALSE(program.empty());
+// A test program on all four model and chip combinations.
+void run_lockstep_models(const char* name, int frames) {
+  const auto program = test_read_file(std::string(VIC_PROGRAM_DIR) + "/" + name);
+  ASSERT_FALSE(program.empty()) << name;
   const struct {
     u32 model, c64c;
   } runs[] = {{MODEL_PAL, 0}, {MODEL_PAL, 1}, {MODEL_NTSC, 0}, {MODEL_NTSC_OLD, 1}};
-  for (auto r : runs) run_lockstep(r.model, r.c64c, program, 40);
+  for (auto r : runs) run_lockstep(r.model, r.c64c, program, frames);
 }
+
+TEST(VicLag, DeferredCyclesMatchCyclesInStep) { run_lockstep_models("vic_stress.bin", 40); }
+
+// Sprites moving over a full text screen through long untouched stretches,
+// with collisions, their interrupts and every sprite style.
+TEST(VicLag, SpritesOverTextMatch) { run_lockstep_models("vic_sprites.bin", 60); }
 
 // The idle READY screen: long deferred runs in the border and the text
 // window, broken only by the KERNAL's interrupt.

@@ -1,7 +1,8 @@
 ; A pseudo-random mix of everything a program does to the VIC-II while it
 ; draws: screen, colour and character writes, every register, bank
 ; switches, register and open-bus reads, sprites, and waits of every length
-; between them, plus a raster interrupt whose handler writes the border.
+; between them, plus a raster interrupt (and at times collision interrupts)
+; whose handler writes the border.
 ; Nothing here is meant to look like anything; two machines that run it
 ; must only agree on every cycle.
 
@@ -110,11 +111,20 @@ a_open: lda $DE00
 a_coll: lda $D01E
         ora $D01F
         sta log,y
+        tya
+        and #$07
+        ora #$01         ; collision interrupts on or off, the raster's on
+        sta $D01A
         jmp loop
 a_sprites: and #$E3      ; sometimes no sprite at all
         sta $D015
         sty $D017
         sty $D01D
+        tya
+        eor seed
+        sta $D01B        ; priority and multicolour
+        lsr
+        sta $D01C
         jmp loop
 a_sprpos: and #$0F
         tax
@@ -130,18 +140,12 @@ a_bank1: sta $4400,y
         sta $6000,y
         jmp loop
 
-; Eight-bit Galois LFSR.
-rand:   lda seed
-        lsr
-        bcc r1
-        eor #$B8
-r1:     sta seed
-        rts
+        .include "programs/lfsr.inc"
 
 irq:    inc irqs
         lda irqs
         sta $D020
-        lda #$01
+        lda $D019        ; every flag that came, raster or collision
         sta $D019
         jmp $EA81
 
