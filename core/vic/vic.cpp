@@ -34,6 +34,17 @@ static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 // (1) or shift register reload cycle after it (2) falls in a cycle up to c
 // of the line.
 static u8 SPRITE_EVENTS_UPTO[VIC_MODELS][3][VIC_MAX_CYCLES + 2];
+// With sprites about, the cycles after c that may be deferred as far as the
+// cycle kinds go: in the border [vertical border gate | bad line << 1], in
+// the window [bad line | bus held << 1]. The sprites cut them shorter:
+// SPRITE_BA_CYCLES has bit n set for the cycles n in which a sprite's DMA
+// holds BA, GROUP_CYCLES for the cycles whose previous cycle's X position
+// lies in a group of eight.
+static u8 QUIET2_RUN[VIC_MODELS][4][VIC_MAX_CYCLES + 1];
+static u8 WINDOW2_RUN[VIC_MODELS][4][VIC_MAX_CYCLES + 1];
+using CycleSet = unsigned __int128;
+static CycleSet SPRITE_BA_CYCLES[VIC_MODELS][8];
+static CycleSet GROUP_CYCLES[VIC_MODELS][64];
 static void build_run_tables();
 
 static int wrap_cycle(int c, int n) {
@@ -689,6 +700,34 @@ static void build_run_tables() {
         SPRITE_EVENTS_UPTO[m][kind][c] = mask;
       }
     }
+    for (int n = 1; n <= lc; n++) {
+      for (int k = 0; k < 8; k++)
+        if (SPRITE_BA[m][n] & (1 << k)) SPRITE_BA_CYCLES[m][k] |= static_cast<CycleSet>(1) << n;
+      GROUP_CYCLES[m][VIC_XPOS[m][n == 1 ? lc : n - 1] >> 3] |= static_cast<CycleSet>(1) << n;
+    }
+    const int check = VIC_MODEL_TABLE[m].display_check;
+    for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
+      for (int var = 0; var < 4; var++) {
+        const bool gate = var & 1, bad = var & 2;
+        int room = 0;
+        for (int n = c + 1; n <= lc; n++) {
+          const u16 f = VIC_CYCLE_FLAGS[m][n];
+          if ((f & VCF_SLOW) || ((f & VCF_GFX) && !gate) || (bad && (f & VCF_BA_BAD)) || n - 1 == check) break;
+          room++;
+        }
+        QUIET2_RUN[m][var][c] = static_cast<u8>(room);
+        const bool bad_line = var & 1, held = var & 2;
+        room = 0;
+        for (int n = c + 1; n <= lc; n++) {
+          const u16 f = VIC_CYCLE_FLAGS[m][n];
+          if (!(f & VCF_GFX) || (f & (VCF_SLOW | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) ||
+              (held ? !(f & VCF_BA_BAD) : (bad_line && (f & VCF_BA_BAD))))
+            break;
+          room++;
+        }
+        WINDOW2_RUN[m][var][c] = static_cast<u8>(room);
+      }
+    }
     VicII v{};
     v.model = m;
     v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
@@ -858,6 +897,22 @@ static inline bool collisions_irq_still(const VicII& v) {
   return v.irq_out || !(rise & v.irq_enable & ~v.irq_flags);
 }
 
+// A run of `room` cycles after the current one, cut short before the first
+// cycle in which a sprite's DMA holds BA or one of the sprites `starts`
+// would start.
+static inline int sprites_cut(const VicII& v, int room, u8 starts) {
+  CycleSet stop = 0;
+  for (u8 bits = v.dma_on; bits; bits &= bits - 1) stop |= SPRITE_BA_CYCLES[v.model][__builtin_ctz(bits)];
+  for (u8 bits = starts; bits; bits &= bits - 1) stop |= GROUP_CYCLES[v.model][v.x_latch[__builtin_ctz(bits)] >> 3];
+  stop >>= v.cycle + 1;
+  const u64 lo = static_cast<u64>(stop);
+  int first;  // cycles before the first stop
+  if (lo) first = __builtin_ctzll(lo);
+  else if (static_cast<u64>(stop >> 64)) first = 64 + __builtin_ctzll(static_cast<u64>(stop >> 64));
+  else return room;
+  return first < room ? first : room;
+}
+
 void vic_cycle_plan(Machine* m) {
   VicII& v = m->vic;
   if (m->cycle != v.synced) vic_catch_up(m);
@@ -878,17 +933,8 @@ void vic_cycle_plan(Machine* m) {
     // Sprites about in the border: the cycles up to the next sprite DMA (BA
     // falls), slow cycle, display check or group where a shown sprite
     // starts are quiet cycles (the sprites fetched in them have no DMA).
-    const int check = VIC_MODEL_TABLE[v.model].display_check;
-    int room = 0;
-    for (int n = v.cycle + 1; n <= v.line_cycles; n++) {
-      const u16 f = VIC_CYCLE_FLAGS[v.model][n];
-      if ((f & VCF_SLOW) || ((f & VCF_GFX) && !v.vborder_gate) || (v.bad_line && (f & VCF_BA_BAD)) ||
-          (v.dma_on & SPRITE_BA[v.model][n]) || n - 1 == check ||
-          (v.display_latch & v.x_group[VIC_XPOS[v.model][n - 1] >> 3]))
-        break;
-      room++;
-    }
-    v.run_end = v.synced + static_cast<u64>(room);
+    const int room = QUIET2_RUN[v.model][(v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0)][v.cycle];
+    v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, v.display_latch));
   } else if (v.window_steady == 2) {
     // Sprites about: the window cycles up to a sprite's DMA taking BA. Where
     // a collision could raise the interrupt line, or a sprite is paused, the
@@ -898,17 +944,8 @@ void vic_cycle_plan(Machine* m) {
     if (v.shifting && !sprites_late) return;
     const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
     if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return;
-    const u8 starts = sprites_late ? 0 : v.display_latch;
-    int room = 0;
-    for (int n = v.cycle + 1; n <= v.line_cycles; n++) {
-      const u16 f = VIC_CYCLE_FLAGS[v.model][n];
-      if (!(f & VCF_GFX) || (f & (VCF_SLOW | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) ||
-          (v.dma_on & SPRITE_BA[v.model][n]) || (starts & v.x_group[VIC_XPOS[v.model][n - 1] >> 3]) ||
-          (held ? !(f & VCF_BA_BAD) : (v.bad_line && (f & VCF_BA_BAD))))
-        break;
-      room++;
-    }
-    v.run_end = v.synced + static_cast<u64>(room);
+    const int room = WINDOW2_RUN[v.model][(v.bad_line ? 1 : 0) | (held ? 2 : 0)][v.cycle];
+    v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, sprites_late ? 0 : v.display_latch));
   }
 }
 

@@ -606,64 +606,75 @@ inline void window_seq(WindowSeq& q, u64& codes, u64& fgm) {
 struct RunSprites {
   u8 shown[8 * VIC_MAX_CYCLES];
   u8 code[8 * VIC_MAX_CYCLES];
-  u8 any[VIC_MAX_CYCLES];  // per cycle: some sprite shows a pixel in it
 };
+
+// One sprite's pixels from pixel p on, as the sequencer makes them: it
+// starts at p_start unless already shifting, and stops when its shift
+// register and pixel are empty.
+template <bool MC, bool XEXP>
+void sprite_pixels(RunSprites& rs, int p, int p_start, int np, u8 bit, const u8* code, u32& sr, u8& pix, bool& sh,
+                   bool& xt, bool& mt) {
+  for (; p < np; p++) {
+    if (!sh) {
+      if (p_start < p) break;
+      p = p_start;
+      sh = xt = mt = true;
+    }
+    if (!sr && !pix) {
+      sh = false;
+      continue;
+    }
+    if (!XEXP || xt) {
+      if (MC) {
+        if (mt) pix = static_cast<u8>((sr >> 22) & 3);
+        mt = !mt;
+      } else {
+        pix = static_cast<u8>((sr >> 22) & 2);
+      }
+      sr = (sr << 1) & 0xFFFFFF;
+    }
+    xt = XEXP ? !xt : true;
+    if (pix) {
+      rs.shown[p] |= bit;
+      rs.code[p] = code[pix];
+    }
+  }
+}
 
 // No DMA, display check, collision clear or latch change falls in a window
 // run, so each sprite sees no event but its own start and shifts on its own
-// through the run, pixel by pixel as in the sequencer. Returns whether any
-// sprite shows a pixel.
-bool run_sprites(VicII& v, int start, int n, RunSprites& rs) {
+// through the run.
+void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
   const int model = v.model, np = 8 * n;
   std::memset(rs.shown, 0, static_cast<size_t>(np));
-  std::memset(rs.any, 0, static_cast<size_t>(n));
-  bool any = false;
+  // The run's groups follow each other by eight pixels (where they do not,
+  // a sprite's group is looked for).
+  const int g0 = VIC_XPOS[model][start] >> 3;
+  const bool linear = (VIC_XPOS[model][start + n - 1] >> 3) == g0 + n - 1;
   // Highest first, so that the lowest sprite's code is the one left.
   for (int k = 7; k >= 0; k--) {
     const u8 bit = static_cast<u8>(1 << k);
     int p_start = -1;
     if (v.display_latch & bit) {
       const int gx = v.x_latch[k] >> 3;
-      for (int i = 0; i < n; i++) {
-        if ((VIC_XPOS[model][start + i] >> 3) == gx) {
-          p_start = 8 * i + (v.x_latch[k] & 7);
-          break;
+      int i = gx - g0;
+      if (!linear) {
+        for (i = 0; i < n && (VIC_XPOS[model][start + i] >> 3) != gx; i++) {
         }
       }
+      if (i >= 0 && i < n) p_start = 8 * i + (v.x_latch[k] & 7);
     }
     bool sh = v.shifting & bit;
     if (!sh && p_start < 0) continue;
     u32 sr = v.sprite_sr[k];
     u8 pix = v.sprite_pix[k];
     bool xt = v.xexp_toggle & bit, mt = v.mc_toggle & bit;
-    const bool mc = v.mc_latch & bit, xexp = v.xexp_latch & bit;
     const u8 code[4] = {0, 0x25, static_cast<u8>(0x27 + k), 0x26};
-    for (int p = 0; p < np; p++) {
-      if (!sh) {
-        if (p_start < p) break;
-        p = p_start;
-        sh = xt = mt = true;
-      }
-      if (!sr && !pix) {
-        sh = false;
-        continue;
-      }
-      if (xt) {
-        if (mc) {
-          if (mt) pix = static_cast<u8>((sr >> 22) & 3);
-          mt = !mt;
-        } else {
-          pix = (sr & 0x800000) ? 2 : 0;
-        }
-        sr = (sr << 1) & 0xFFFFFF;
-      }
-      xt = xexp ? !xt : true;
-      if (pix) {
-        rs.shown[p] |= bit;
-        rs.code[p] = code[pix];
-        rs.any[p >> 3] = 1;
-        any = true;
-      }
+    switch (((v.mc_latch & bit) ? 2 : 0) | ((v.xexp_latch & bit) ? 1 : 0)) {
+      case 0: sprite_pixels<false, false>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
+      case 1: sprite_pixels<false, true>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
+      case 2: sprite_pixels<true, false>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
+      default: sprite_pixels<true, true>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
     }
     v.sprite_sr[k] = sr;
     v.sprite_pix[k] = pix;
@@ -671,7 +682,14 @@ bool run_sprites(VicII& v, int start, int n, RunSprites& rs) {
     v.xexp_toggle = static_cast<u8>((v.xexp_toggle & ~bit) | (xt ? bit : 0));
     v.mc_toggle = static_cast<u8>((v.mc_toggle & ~bit) | (mt ? bit : 0));
   }
-  return any;
+}
+
+// Whether a sprite shows a pixel in run cycle i.
+inline bool sprites_in(const RunSprites* rs, int i) {
+  if (!rs) return false;
+  u64 s;
+  std::memcpy(&s, rs->shown + 8 * i, 8);
+  return s != 0;
 }
 
 // The sprites' pixels of run cycle i over the graphics codes: priority
@@ -775,7 +793,7 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
         sr = static_cast<u8>(g2 << (8 - xs));
         phase = static_cast<u8>((7 - xs) & 1);
       }
-      if (rs && rs->any[i]) {
+      if (sprites_in(rs, i)) {
         // The foreground is the pattern's set pixels.
         u64 cd = 0;
         mix_sprites(v, *rs, i, cd, EXPAND.v[pattern] & BYTES8);
@@ -807,13 +825,13 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
     q.col_stage2 = col2;
     q.xscroll_latch = static_cast<u8>(xs);
     window_seq<SEL>(q, codes, fgm);
-    if (rs && rs->any[i]) mix_sprites(v, *rs, i, codes, fgm);
+    if (sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
     shift(i);
     oc = codes;
   } else {
     for (; i < n; i++) {
       window_seq<SEL>(q, codes, fgm);
-      if (rs && rs->any[i]) mix_sprites(v, *rs, i, codes, fgm);
+      if (sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
       shift(i);
       if (row) put(row + i * 8, oc);
       oc = codes;
@@ -911,7 +929,10 @@ void vic_window_run(Machine* m, int n) {
   RunSprites sprites;
   const RunSprites* rs = nullptr;
   if (v.window_steady == 2) {
-    if ((v.shifting | v.display_latch) && run_sprites(v, start, n, sprites)) rs = &sprites;
+    if (v.shifting | v.display_latch) {
+      run_sprites(v, start, n, sprites);
+      rs = &sprites;
+    }
     v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
   }
 
