@@ -38,12 +38,12 @@ static u8 SPRITE_EVENTS_UPTO[VIC_MODELS][3][VIC_MAX_CYCLES + 2];
 // cycle kinds go: in the border [vertical border gate | bad line << 1], in
 // the window [bad line | bus held << 1]. The sprites cut them shorter:
 // SPRITE_BA_CYCLES has bit n set for the cycles n in which a sprite's DMA
-// holds BA, GROUP_CYCLES for the cycles whose previous cycle's X position
+// holds BA (per set of sprites), GROUP_CYCLES for the cycles whose previous cycle's X position
 // lies in a group of eight.
 static u8 QUIET2_RUN[VIC_MODELS][4][VIC_MAX_CYCLES + 1];
 static u8 WINDOW2_RUN[VIC_MODELS][4][VIC_MAX_CYCLES + 1];
 using CycleSet = unsigned __int128;
-static CycleSet SPRITE_BA_CYCLES[VIC_MODELS][8];
+static CycleSet SPRITE_BA_CYCLES[VIC_MODELS][256];  // per set of sprites with DMA
 static CycleSet GROUP_CYCLES[VIC_MODELS][64];
 static void build_run_tables();
 
@@ -701,8 +701,8 @@ static void build_run_tables() {
       }
     }
     for (int n = 1; n <= lc; n++) {
-      for (int k = 0; k < 8; k++)
-        if (SPRITE_BA[m][n] & (1 << k)) SPRITE_BA_CYCLES[m][k] |= static_cast<CycleSet>(1) << n;
+      for (int set = 0; set < 256; set++)
+        if (SPRITE_BA[m][n] & set) SPRITE_BA_CYCLES[m][set] |= static_cast<CycleSet>(1) << n;
       GROUP_CYCLES[m][VIC_XPOS[m][n == 1 ? lc : n - 1] >> 3] |= static_cast<CycleSet>(1) << n;
     }
     const int check = VIC_MODEL_TABLE[m].display_check;
@@ -901,8 +901,7 @@ static inline bool collisions_irq_still(const VicII& v) {
 // cycle in which a sprite's DMA holds BA or one of the sprites `starts`
 // would start.
 static inline int sprites_cut(const VicII& v, int room, u8 starts) {
-  CycleSet stop = 0;
-  for (u8 bits = v.dma_on; bits; bits &= bits - 1) stop |= SPRITE_BA_CYCLES[v.model][__builtin_ctz(bits)];
+  CycleSet stop = SPRITE_BA_CYCLES[v.model][v.dma_on];
   for (u8 bits = starts; bits; bits &= bits - 1) stop |= GROUP_CYCLES[v.model][v.x_latch[__builtin_ctz(bits)] >> 3];
   stop >>= v.cycle + 1;
   const u64 lo = static_cast<u64>(stop);

@@ -606,14 +606,15 @@ inline void window_seq(WindowSeq& q, u64& codes, u64& fgm) {
 struct RunSprites {
   u8 shown[8 * VIC_MAX_CYCLES];
   u8 code[8 * VIC_MAX_CYCLES];
+  u8 behind[8 * VIC_MAX_CYCLES];  // 1: the lowest of them is behind the foreground
 };
 
 // One sprite's pixels from pixel p on, as the sequencer makes them: it
 // starts at p_start unless already shifting, and stops when its shift
 // register and pixel are empty.
 template <bool MC, bool XEXP>
-void sprite_pixels(RunSprites& rs, int p, int p_start, int np, u8 bit, const u8* code, u32& sr, u8& pix, bool& sh,
-                   bool& xt, bool& mt) {
+void sprite_pixels(RunSprites& rs, int p, int p_start, int np, u8 bit, const u8* code, u8 behind, u32& sr, u8& pix,
+                   bool& sh, bool& xt, bool& mt, u8& meet) {
   for (; p < np; p++) {
     if (!sh) {
       if (p_start < p) break;
@@ -635,15 +636,20 @@ void sprite_pixels(RunSprites& rs, int p, int p_start, int np, u8 bit, const u8*
     }
     xt = XEXP ? !xt : true;
     if (pix) {
+      // A higher sprite already here: both collide.
+      if (rs.shown[p]) meet |= static_cast<u8>(rs.shown[p] | bit);
       rs.shown[p] |= bit;
       rs.code[p] = code[pix];
+      rs.behind[p] = behind;
     }
   }
 }
 
 // No DMA, display check, collision clear or latch change falls in a window
 // run, so each sprite sees no event but its own start and shifts on its own
-// through the run.
+// through the run. Sprite-sprite collisions are the graphics' no concern,
+// so they are taken here (a run starts only where a collision cannot move
+// the interrupt line).
 void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
   const int model = v.model, np = 8 * n;
   std::memset(rs.shown, 0, static_cast<size_t>(np));
@@ -651,6 +657,7 @@ void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
   // a sprite's group is looked for).
   const int g0 = VIC_XPOS[model][start] >> 3;
   const bool linear = (VIC_XPOS[model][start + n - 1] >> 3) == g0 + n - 1;
+  u8 meet = 0;
   // Highest first, so that the lowest sprite's code is the one left.
   for (int k = 7; k >= 0; k--) {
     const u8 bit = static_cast<u8>(1 << k);
@@ -670,17 +677,22 @@ void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
     u8 pix = v.sprite_pix[k];
     bool xt = v.xexp_toggle & bit, mt = v.mc_toggle & bit;
     const u8 code[4] = {0, 0x25, static_cast<u8>(0x27 + k), 0x26};
+    const u8 behind = (v.prio_latch & bit) ? 1 : 0;
     switch (((v.mc_latch & bit) ? 2 : 0) | ((v.xexp_latch & bit) ? 1 : 0)) {
-      case 0: sprite_pixels<false, false>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
-      case 1: sprite_pixels<false, true>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
-      case 2: sprite_pixels<true, false>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
-      default: sprite_pixels<true, true>(rs, 0, p_start, np, bit, code, sr, pix, sh, xt, mt); break;
+      case 0: sprite_pixels<false, false>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
+      case 1: sprite_pixels<false, true>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
+      case 2: sprite_pixels<true, false>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
+      default: sprite_pixels<true, true>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
     }
     v.sprite_sr[k] = sr;
     v.sprite_pix[k] = pix;
     v.shifting = static_cast<u8>((v.shifting & ~bit) | (sh ? bit : 0));
     v.xexp_toggle = static_cast<u8>((v.xexp_toggle & ~bit) | (xt ? bit : 0));
     v.mc_toggle = static_cast<u8>((v.mc_toggle & ~bit) | (mt ? bit : 0));
+  }
+  if (meet) {
+    if (!v.coll_ss) v.irq_flags |= 4;
+    v.coll_ss |= meet;
   }
 }
 
@@ -692,25 +704,28 @@ inline bool sprites_in(const RunSprites* rs, int i) {
   return s != 0;
 }
 
-// The sprites' pixels of run cycle i over the graphics codes: priority
-// against the foreground, and both collisions. A run starts only where a
-// collision cannot change the interrupt line, so the flags are set at once.
-inline void mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fgm) {
-  for (int j = 0; j < 8; j++) {
-    const u8 a = rs.shown[8 * i + j];
-    if (!a) continue;
-    const bool fg = (fgm >> (8 * j)) & 1;
-    if (!fg || !(v.prio_latch & a & static_cast<u8>(-a)))
-      codes = (codes & ~(0xFFull << (8 * j))) | (static_cast<u64>(rs.code[8 * i + j]) << (8 * j));
-    if (fg) {
-      if (!v.coll_sb) v.irq_flags |= 2;
-      v.coll_sb |= a;
-    }
-    if (a & (a - 1)) {
-      if (!v.coll_ss) v.irq_flags |= 4;
-      v.coll_ss |= a;
-    }
+// The sprites' pixels of run cycle i over the graphics codes (fgm: 1 in the
+// foreground's bytes): priority against the foreground, and the
+// sprite-background collision. Returns the bytes where a sprite's code
+// replaces the graphics, $FF each.
+inline u64 mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fgm) {
+  constexpr u64 LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  u64 shown, code, behind;
+  std::memcpy(&shown, rs.shown + 8 * i, 8);
+  std::memcpy(&code, rs.code + 8 * i, 8);
+  std::memcpy(&behind, rs.behind + 8 * i, 8);
+  const u64 any = ((((shown & LOW7) + LOW7) | shown) >> 7) & BYTES8;  // 1 in each byte with a sprite
+  const u64 put = (any & ~(fgm & behind)) * 0xFF;
+  codes = (codes & ~put) | (code & put);
+  u64 hit = shown & (fgm * 0xFF);
+  if (hit) {
+    hit |= hit >> 32;
+    hit |= hit >> 16;
+    hit |= hit >> 8;
+    if (!v.coll_sb) v.irq_flags |= 2;
+    v.coll_sb |= static_cast<u8>(hit);
   }
+  return put;
 }
 
 // The sequencer, pipeline and output of a deferred steady-window run over
@@ -796,9 +811,11 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
       if (sprites_in(rs, i)) {
         // The foreground is the pattern's set pixels.
         u64 cd = 0;
-        mix_sprites(v, *rs, i, cd, EXPAND.v[pattern] & BYTES8);
-        for (int j = 0; j < 8; j++)
-          if (rs->shown[8 * i + j] && (cd >> (8 * j)) & 0xFF) px[j] = argb[(cd >> (8 * j)) & 0xFF];
+        const u64 put = mix_sprites(v, *rs, i, cd, EXPAND.v[pattern] & BYTES8);
+        for (int j = 0; j < 8; j++) {
+          const u32 sprite = argb[(cd >> (8 * j)) & 0xFF];
+          px[j] = ((put >> (8 * j)) & 1) ? sprite : px[j];
+        }
       }
       ch = c2;
       col = col2;

@@ -118,5 +118,6 @@ done:   lda $D019        ; every flag that came, raster or collision
         sta $D019
         jmp $EA81
 
-xs:     .byte 24, 61, 98, 135, 172, 209, 246, 30
-ys:     .byte 50, 73, 96, 119, 142, 165, 188, 211
+; Neighbours overlap at first, then drift apart.
+xs:     .byte 24, 40, 56, 72, 88, 104, 120, 136
+ys:     .byte 60, 72, 84, 96, 108, 120, 132, 144
