@@ -36,12 +36,13 @@ static u8 WINDOW_RUN[VIC_MODELS][8][VIC_MAX_CYCLES + 1];
 static u8 SPRITE_EVENTS_UPTO[VIC_MODELS][3][VIC_MAX_CYCLES + 2];
 // With sprites about, the cycles after c that may be deferred as far as the
 // cycle kinds go: in the border [vertical border gate | bad line << 1], in
-// the window [bad line | bus held << 1]. The sprites cut them shorter:
-// SPRITE_BA_CYCLES has bit n set for the cycles n in which a sprite's DMA
-// holds BA (per set of sprites), GROUP_CYCLES for the cycles whose previous cycle's X position
+// the window [bad line | bus held << 1 | 40 columns << 2 | no sprite
+// starting << 3]. The sprites cut them shorter: SPRITE_BA_CYCLES has bit n
+// set for the cycles n in which a sprite's DMA holds BA (per set of
+// sprites), GROUP_CYCLES for the cycles whose previous cycle's X position
 // lies in a group of eight.
 static u8 QUIET2_RUN[VIC_MODELS][4][VIC_MAX_CYCLES + 1];
-static u8 WINDOW2_RUN[VIC_MODELS][4][VIC_MAX_CYCLES + 1];
+static u8 WINDOW2_RUN[VIC_MODELS][16][VIC_MAX_CYCLES + 1];
 using CycleSet = unsigned __int128;
 static CycleSet SPRITE_BA_CYCLES[VIC_MODELS][256];  // per set of sprites with DMA
 static CycleSet GROUP_CYCLES[VIC_MODELS][64];
@@ -716,11 +717,22 @@ static void build_run_tables() {
           room++;
         }
         QUIET2_RUN[m][var][c] = static_cast<u8>(room);
+      }
+    }
+    VicII v{};
+    v.model = m;
+    v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
+    for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
+      for (int var = 0; var < 16; var++) {
         const bool bad_line = var & 1, held = var & 2;
-        room = 0;
+        // The slow cycles with nothing to do in the window (window_slow_idle).
+        v.regs[0x16] = (var & 4) ? 8 : 0;
+        v.regs[0x15] = (var & 8) ? 0 : 1;
+        int room = 0;
         for (int n = c + 1; n <= lc; n++) {
           const u16 f = VIC_CYCLE_FLAGS[m][n];
-          if (!(f & VCF_GFX) || (f & (VCF_SLOW | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) ||
+          if (!(f & VCF_GFX) || (f & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) ||
+              ((f & VCF_SLOW) && !window_slow_idle(v, n, f)) ||
               (held ? !(f & VCF_BA_BAD) : (bad_line && (f & VCF_BA_BAD))))
             break;
           room++;
@@ -728,9 +740,6 @@ static void build_run_tables() {
         WINDOW2_RUN[m][var][c] = static_cast<u8>(room);
       }
     }
-    VicII v{};
-    v.model = m;
-    v.line_cycles = static_cast<u8>(VIC_MODEL_TABLE[m].cycles);
     auto run = [&](int c) {
       int room = 0;
       for (int n = c + 1; n <= v.line_cycles && window_deferrable(v, n, VIC_CYCLE_FLAGS[m][n]); n++) room++;
@@ -943,7 +952,8 @@ void vic_cycle_plan(Machine* m) {
     if (v.shifting && !sprites_late) return;
     const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
     if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return;
-    const int room = WINDOW2_RUN[v.model][(v.bad_line ? 1 : 0) | (held ? 2 : 0)][v.cycle];
+    const int var = (v.bad_line ? 1 : 0) | (held ? 2 : 0) | ((v.regs[0x16] & 8) ? 4 : 0) | (sprite_starts(v) ? 0 : 8);
+    const int room = WINDOW2_RUN[v.model][var][v.cycle];
     v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, sprites_late ? 0 : v.display_latch));
   }
 }
