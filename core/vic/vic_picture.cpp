@@ -730,8 +730,8 @@ inline u64 mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fg
 
 // The sequencer, pipeline and output of a deferred steady-window run over
 // its fetched bytes, for the mode selection SEL (-1: any), with the sprites'
-// pixels of rs mixed in when there are any.
-template <int SEL>
+// pixels of rs mixed in when SPRITES.
+template <int SEL, bool SPRITES>
 void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* rs) {
   VicII& v = m->vic;
   const bool idle = v.idle, new_vic = v.new_vic;
@@ -808,7 +808,7 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
         sr = static_cast<u8>(g2 << (8 - xs));
         phase = static_cast<u8>((7 - xs) & 1);
       }
-      if (sprites_in(rs, i)) {
+      if (SPRITES && sprites_in(rs, i)) {
         // The foreground is the pattern's set pixels.
         u64 cd = 0;
         const u64 put = mix_sprites(v, *rs, i, cd, EXPAND.v[pattern] & BYTES8);
@@ -842,13 +842,13 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
     q.col_stage2 = col2;
     q.xscroll_latch = static_cast<u8>(xs);
     window_seq<SEL>(q, codes, fgm);
-    if (sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
+    if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
     shift(i);
     oc = codes;
   } else {
     for (; i < n; i++) {
       window_seq<SEL>(q, codes, fgm);
-      if (sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
+      if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
       shift(i);
       if (row) put(row + i * 8, oc);
       oc = codes;
@@ -874,6 +874,19 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
   std::memcpy(v.fg, &fgm, 8);
   std::memcpy(v.out_codes, &oc, 8);
   if (!new_vic && n) v.out_colour0 = v.colour_map[oc & 0xFF];
+}
+
+// window_render for the mode the run is in.
+template <bool SPRITES>
+void window_render_mode(Machine* m, int start, int n, const u8* g, const RunSprites* rs) {
+  switch (m->vic.mcm_px4 | m->vic.mode_latch) {
+    case 0x00: window_render<0x00, SPRITES>(m, start, n, g, rs); break;
+    case 0x04: window_render<0x04, SPRITES>(m, start, n, g, rs); break;
+    case 0x08: window_render<0x08, SPRITES>(m, start, n, g, rs); break;
+    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, g, rs); break;
+    case 0x10: window_render<0x10, SPRITES>(m, start, n, g, rs); break;
+    default: window_render<-1, SPRITES>(m, start, n, g, rs); break;
+  }
 }
 
 // A run of deferred steady-window cycles (all g-access cycles, and the
@@ -954,14 +967,10 @@ void vic_window_run(Machine* m, int n) {
   }
 
   // Sequencer, pipeline and output, for the mode the run is in.
-  switch (v.mcm_px4 | v.mode_latch) {
-    case 0x00: window_render<0x00>(m, start, n, g, rs); break;
-    case 0x04: window_render<0x04>(m, start, n, g, rs); break;
-    case 0x08: window_render<0x08>(m, start, n, g, rs); break;
-    case 0x0C: window_render<0x0C>(m, start, n, g, rs); break;
-    case 0x10: window_render<0x10>(m, start, n, g, rs); break;
-    default: window_render<-1>(m, start, n, g, rs); break;
-  }
+  if (rs)
+    window_render_mode<true>(m, start, n, g, rs);
+  else
+    window_render_mode<false>(m, start, n, g, nullptr);
   v.cycle = start + n;
 }
 
