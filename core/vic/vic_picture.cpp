@@ -572,6 +572,18 @@ void vic_pixels_window(Machine* m, bool take, int sprites_c_prev) {
   if (!v.new_vic) v.out_colour0 = v.colour_map[codes & 0xFF];
 }
 
+// The video matrix and colour bytes that enter the pipeline with a run's
+// g-access (none in idle state).
+inline void matrix_bytes(const VicII& v, bool idle, u8& vmli2, u8& c1, u8& col1) {
+  if (!idle && vmli2 < 40) {
+    c1 = v.vm_line[vmli2];
+    col1 = v.colour_line[vmli2];
+    vmli2++;
+  } else {
+    c1 = col1 = 0;
+  }
+}
+
 // The sequencer's state through a run of steady-window cycles, in locals.
 struct WindowSeq {
   u8 gfx_sr, mc_pair, char_latch, colour_latch, mc_phase, xscroll_latch, g_stage2, c_stage2, col_stage2;
@@ -752,13 +764,7 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
     if (VIC_CYCLE_FLAGS[model][start + 1 + i] & VCF_GFX) {
       q.xscroll_latch = xs_next;
       g1 = g[i];
-      if (!idle && vmli2 < 40) {
-        c1 = v.vm_line[vmli2];
-        col1 = v.colour_line[vmli2];
-        vmli2++;
-      } else {
-        c1 = col1 = 0;
-      }
+      matrix_bytes(v, idle, vmli2, c1, col1);
     } else {
       g1 = 0;
       vmli2 = 0;
@@ -824,13 +830,7 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
       g2 = g1;
       xs = xs_next;
       g1 = g[i];
-      if (!idle && vmli2 < 40) {
-        c1 = v.vm_line[vmli2];
-        col1 = v.colour_line[vmli2];
-        vmli2++;
-      } else {
-        c1 = col1 = 0;
-      }
+      matrix_bytes(v, idle, vmli2, c1, col1);
     }
     q.gfx_sr = sr;
     q.mc_pair = pair;
