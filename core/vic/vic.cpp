@@ -147,6 +147,18 @@ static void watch_update(VicII& v) {
 
 static inline void irq_update(VicII& v) { v.irq_out = (v.irq_flags & v.irq_enable) ? 1 : 0; }
 
+// After a cycle's pixels: the collision register read in it has had its
+// effect, and the collisions raised in it reach the interrupt flags.
+static inline void pixels_done(VicII& v) {
+  v.coll_read_prev = v.coll_read;
+  v.coll_read = 0;
+  if (v.irq_pending) {
+    v.irq_flags |= v.irq_pending;
+    v.irq_pending = 0;
+    irq_update(v);
+  }
+}
+
 void vic_reset(Machine* m) {
   vic_build_tables();
   VicII& v = m->vic;
@@ -486,15 +498,7 @@ static inline void sprite_bus(VicII& v, int c) {
     v.vc = (v.vc + 1) & 0x3FF;
   }
   vic_pixels_window(m, true, sprites_c_prev);
-  if (sprites_c_prev >= 0) {
-    v.coll_read_prev = v.coll_read;
-    v.coll_read = 0;
-    if (v.irq_pending) {
-      v.irq_flags |= v.irq_pending;
-      v.irq_pending = 0;
-      irq_update(v);
-    }
-  }
+  if (sprites_c_prev >= 0) pixels_done(v);
   if (v.bad_line && (f & VCF_BA_BAD)) {
     v.ba_low = v.aec_low = 1;
     if (v.ba_countdown) v.ba_countdown--;
@@ -992,13 +996,7 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
   v.colour_apply_reg = v.colour_write_reg;
   v.colour_apply_val = v.colour_write_val;
   v.colour_write_reg = 0;
-  v.coll_read_prev = v.coll_read;
-  v.coll_read = 0;
-  if (v.irq_pending) {
-    v.irq_flags |= v.irq_pending;
-    v.irq_pending = 0;
-    irq_update(v);
-  }
+  pixels_done(v);
   if (v.x_dirty) {
     v.x_dirty = 0;
     std::memset(v.x_group, 0, sizeof v.x_group);
