@@ -664,7 +664,10 @@ void sprite_pixels(RunSprites& rs, int p, int p_start, int np, u8 bit, const u8*
 // the interrupt line).
 void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
   const int model = v.model, np = 8 * n;
+  // All three are read a group at a time, masked by shown.
   std::memset(rs.shown, 0, static_cast<size_t>(np));
+  std::memset(rs.code, 0, static_cast<size_t>(np));
+  std::memset(rs.behind, 0, static_cast<size_t>(np));
   // The run's groups follow each other by eight pixels (where they do not,
   // a sprite's group is looked for).
   const int g0 = VIC_XPOS[model][start] >> 3;
