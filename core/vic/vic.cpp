@@ -710,14 +710,15 @@ static void build_run_tables() {
         if (SPRITE_BA[m][n] & set) SPRITE_BA_CYCLES[m][set] |= static_cast<CycleSet>(1) << n;
       GROUP_CYCLES[m][VIC_XPOS[m][n == 1 ? lc : n - 1] >> 3] |= static_cast<CycleSet>(1) << n;
     }
-    const int check = VIC_MODEL_TABLE[m].display_check;
     for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
       for (int var = 0; var < 4; var++) {
         const bool gate = var & 1, bad = var & 2;
         int room = 0;
         for (int n = c + 1; n <= lc; n++) {
           const u16 f = VIC_CYCLE_FLAGS[m][n];
-          if ((f & VCF_SLOW) || ((f & VCF_GFX) && !gate) || (bad && (f & VCF_BA_BAD)) || n - 1 == check) break;
+          // Cycle 14 outside a bad line only reloads the video counter.
+          const bool slow = (f & VCF_SLOW) && !(n == 14 && (f & VCF_SLOW) == VCF_ROWCTL && !bad);
+          if (slow || ((f & VCF_GFX) && !gate) || (bad && (f & VCF_BA_BAD))) break;
           room++;
         }
         QUIET2_RUN[m][var][c] = static_cast<u8>(room);
@@ -853,6 +854,9 @@ static void quiet_run(Machine* m, VicII& v, int n) {
     v.paused = static_cast<u8>((v.paused | s2) & ~re);
     const int check_after = VIC_MODEL_TABLE[model].display_check + 1;
     if (s2 | re || (check_after >= first && check_after <= last)) std::memset(v.fg, 0, 8);
+    // The sprites the display check turned on are shown from the cycle after
+    // it (with sprites about; none of them starts in the run).
+    if (check_after >= first && check_after <= last) v.display_latch = v.display_on;
   }
   // g-accesses 16..55, refresh 11..15, pixels out 15..62.
   const int g_last = last < 55 ? last : 55;
@@ -943,10 +947,11 @@ void vic_cycle_plan(Machine* m) {
     v.run_end = v.synced + WINDOW_RUN[v.model][var][v.cycle];
   } else if (v.quiet == 2 && !v.shifting && !v.ba_low && !v.aec_low && v.ba_countdown == 4) {
     // Sprites about in the border: the cycles up to the next sprite DMA (BA
-    // falls), slow cycle, display check or group where a shown sprite
-    // starts are quiet cycles (the sprites fetched in them have no DMA).
+    // falls), slow cycle or group where a sprite shown, or turned on by the
+    // display check, starts are quiet cycles (the sprites fetched in them
+    // have no DMA).
     const int room = QUIET2_RUN[v.model][(v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0)][v.cycle];
-    v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, v.display_latch));
+    v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, v.display_latch | v.display_on));
   } else if (v.window_steady == 2) {
     // Sprites about: the window cycles up to a sprite's DMA taking BA. Where
     // a collision could raise the interrupt line, or a sprite is paused, the
