@@ -666,14 +666,15 @@ void vic_cycle(Machine* m) {
 
 // Whether cycle n, coming after the current one with the state as it is,
 // runs a quiet or steady-window cycle that leaves BA and AEC as they are.
-// In the quiet state: besides the quiet cycles, cycle 14 (its only work is
-// the video counter's reload, the bad line's BA cycles being left out), and
-// in a line that stays in the border and starts no sprite every cycle but
-// the line change (see quiet_slow).
+// In the quiet state: besides the quiet cycles, cycle 2 (the line change
+// has work there only in the last line, which the plan leaves out), cycle 14
+// (its only work is the video counter's reload, the bad line's BA cycles
+// being left out), and in a line that stays in the border and starts no
+// sprite every cycle but cycle 1 (see quiet_slow).
 static bool quiet_deferrable(int n, u16 f, bool gate, bool bad, bool whole_line) {
   if (bad && (f & VCF_BA_BAD)) return false;
   if (f & VCF_SLOW) {
-    if (f & VCF_LINE) return false;
+    if (f & VCF_LINE) return n == 2 && (f & VCF_SLOW) == VCF_LINE;
     return whole_line || ((f & VCF_SLOW) == VCF_ROWCTL && n == 14);
   }
   return !(f & VCF_GFX) || gate;
@@ -717,7 +718,8 @@ static void build_run_tables() {
         for (int n = c + 1; n <= lc; n++) {
           const u16 f = VIC_CYCLE_FLAGS[m][n];
           // Cycle 14 outside a bad line only reloads the video counter.
-          const bool slow = (f & VCF_SLOW) && !(n == 14 && (f & VCF_SLOW) == VCF_ROWCTL && !bad);
+          const bool slow = (f & VCF_SLOW) && !(n == 14 && (f & VCF_SLOW) == VCF_ROWCTL && !bad) &&
+                            !(n == 2 && (f & VCF_SLOW) == VCF_LINE);
           if (slow || ((f & VCF_GFX) && !gate) || (bad && (f & VCF_BA_BAD))) break;
           room++;
         }
@@ -935,7 +937,8 @@ void vic_cycle_plan(Machine* m) {
   vic_step(m);
   v.synced = m->cycle + 1;
   v.run_end = 0;
-  if (m->quiet_off) return;
+  // Cycle 2 runs late but in the last line, where it starts line 0.
+  if (m->quiet_off || v.line0_pending) return;
   if (v.quiet == 1) {
     int var = (v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0);
     if (v.vborder && v.vborder_gate && !sprite_starts(v)) var |= 4;
