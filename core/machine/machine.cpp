@@ -126,6 +126,7 @@ void machine_reset(Machine* m) {
   cia_reset(&m->cia1);
   cia_reset(&m->cia2);
   sid_reset(&m->sid, m->sid.sample_rate);
+  m->sid_synced = m->cycle;
   cart_reset(m);
   if (m->reu.size) reu_reset(m);
   m->georam.georam_page = 0;
@@ -159,11 +160,9 @@ bool machine_sound_active(const Machine* m) {
 bool machine_pot_read_seen(const Machine* m) { return m->pot_read_seen != 0; }
 
 void machine_cycle_busy(Machine* m) {
-  m->quiet_cycles = 0;
   machine_quiet_settle(m);
   cia_cycle(&m->cia1);
   cia_cycle(&m->cia2);
-  sid_clock(&m->sid);
   if (tape_moving(m)) tape_tick(m);
   if (m->cart.present) cart_tick(m);
   ++m->cycle;
@@ -176,6 +175,7 @@ void machine_cycle_busy(Machine* m) {
   }
   const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
   if (nmi != m->cpu.nmi_line) cpu_set_nmi(&m->cpu, nmi, m->cycle);
+  m->quiet_from = m->quiet_end = m->cycle;
   if (m->quiet_off || tape_moving(m) || m->cart.present || drive1541_active(m) ||
       drive1581_active(m))
     return;
@@ -184,7 +184,24 @@ void machine_cycle_busy(Machine* m) {
   u32 n = m->tod_period - 1 > m->tod_divider ? m->tod_period - 1 - m->tod_divider : 0;
   if (m->cia1.steady_ticks < n) n = m->cia1.steady_ticks;
   if (m->cia2.steady_ticks < n) n = m->cia2.steady_ticks;
-  m->quiet_cycles = m->quiet_len = static_cast<i32>(n);
+  m->quiet_end += n;
+}
+
+void machine_cycle_event(Machine* m) {
+  VicII& v = m->vic;
+  if (m->cycle >= v.run_end) vic_cycle_plan(m);
+  if (m->cycle >= m->quiet_end)
+    machine_cycle_busy(m);
+  else
+    ++m->cycle;
+  if (m->cycle - m->sid_synced >= m->sid.countdown) machine_sid_settle(m);
+  const u8 irq = v.irq_out | m->cia1.irq | m->reu.irq;
+  if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
+  // The SID's batch runs in the cycle that brings its countdown to 0.
+  u64 next = m->sid_synced + m->sid.countdown - 1;
+  if (v.run_end < next) next = v.run_end;
+  if (m->quiet_end < next) next = m->quiet_end;
+  m->next_event = next;
 }
 
 namespace {
@@ -237,6 +254,9 @@ void machine_run_frame(Machine* m) {
   machine_quiet_end(m);
   c64_run(m);
   vic_sync(m);
+  // The host reads the SID between frames.
+  machine_sid_settle(m);
+  machine_sid_touched(m);
   // A debug cartridge write stopped the run inside the frame: the frame is
   // not finished, so none of the per-frame steps is due.
   if (!m->frame_ready) return;

@@ -56,15 +56,22 @@ struct Machine {
   // Cycles per mains tick: clock_hz / 50 for PAL, / 60 otherwise. Follows
   // model and clock_hz, set with them.
   u32 tod_period;
-  // Quiet stretch: cycles in which neither CIA leaves its steady stretch, no
-  // mains tick falls and no datasette, cartridge or drive runs, so the cycle
-  // step only counts. quiet_cycles are still to come (counted down past zero
-  // by the cycle that ends the stretch); both CIAs' steady_ticks are behind
-  // by (quiet_len - quiet_cycles) until machine_quiet_settle.
-  // quiet_off (a switch for comparisons) makes every cycle step in full,
-  // the VIC-II's included (no deferred cycles).
-  i32 quiet_cycles;
-  i32 quiet_len;
+  // Quiet stretch: the cycles before quiet_end, in which neither CIA leaves
+  // its steady stretch, no mains tick falls and no datasette, cartridge or
+  // drive runs, so the cycle step only counts. Both CIAs' steady_ticks and
+  // tod_divider are behind by (cycle - quiet_from) until
+  // machine_quiet_settle. quiet_off (a switch for comparisons) makes every
+  // cycle step in full, the VIC-II's included (no deferred cycles).
+  u64 quiet_end;
+  u64 quiet_from;
+  // The SID's countdown is behind by (cycle - sid_synced) until
+  // machine_sid_settle.
+  u64 sid_synced;
+  // The first cycle at whose start the step does more than count: the
+  // VIC-II's next planned cycle, the end of the quiet stretch or the cycle
+  // before the SID's batch falls due, whichever comes first. Whatever moves
+  // one of them earlier lowers it too.
+  u64 next_event;
   u8 quiet_off;
   u64 kernal_idle_cycle;
   u8 key_matrix[8];
@@ -119,27 +126,47 @@ inline bool tape_moving(const Machine* m) { return m->tape.moving != 0; }
 inline bool drive1541_active(const Machine* m) { return m->drive1541.active != 0; }
 inline bool drive1581_active(const Machine* m) { return m->drive1581.active != 0; }
 
-// Brings both CIAs' steady-stretch counts up to date; the quiet stretch goes
-// on. Anything that looks at CIA 1 or CIA 2 inside the machine does this
-// first (the register accesses do it themselves).
+// Brings both CIAs' steady-stretch counts and the mains tick divider up to
+// date; the quiet stretch goes on. Anything that looks at CIA 1 or CIA 2
+// inside the machine does this first (the register accesses do it
+// themselves).
 inline void machine_quiet_settle(Machine* m) {
-  const u32 e = static_cast<u32>(m->quiet_len - m->quiet_cycles);
+  const u32 e = static_cast<u32>(m->cycle - m->quiet_from);
   m->cia1.steady_ticks -= e;
   m->cia2.steady_ticks -= e;
-  m->quiet_len = m->quiet_cycles;
+  m->tod_divider += e;
+  m->quiet_from = m->cycle;
 }
 // Ends the quiet stretch: the next cycle steps in full and works out the
 // next one. Needed after anything that can change what a cycle does beyond
 // the VIC-II, the SID and the interrupt lines.
 inline void machine_quiet_end(Machine* m) {
   machine_quiet_settle(m);
-  m->quiet_cycles = m->quiet_len = 0;
+  m->quiet_end = m->next_event = m->cycle;
 }
 
-// The cycle step past the VIC-II when no quiet stretch runs: both CIAs, the
-// SID, datasette, cartridge, cycle counter, drive, TOD tick and NMI line, in
-// this order; then the next quiet stretch, if one can start.
-[[gnu::cold]] void machine_cycle_busy(Machine* m);
+// Brings the SID's batch countdown up to date, running the batches that
+// have fallen due. Needed before anything reaches the machine's SID; what
+// changes its batches then lowers next_event (machine_sid_touched).
+inline void machine_sid_settle(Machine* m) {
+  u64 e = m->cycle - m->sid_synced;
+  m->sid_synced = m->cycle;
+  while (e >= m->sid.countdown) {
+    e -= m->sid.countdown;
+    m->sid.countdown = 0;
+    sid_catch_up(&m->sid);
+  }
+  m->sid.countdown -= static_cast<u32>(e);
+}
+inline void machine_sid_touched(Machine* m) { m->next_event = m->cycle; }
+
+// The cycle step past the VIC-II when no quiet stretch runs: both CIAs,
+// datasette, cartridge, cycle counter, drive, TOD tick and NMI line, in this
+// order; then the next quiet stretch, if one can start.
+void machine_cycle_busy(Machine* m);
+// The cycle step at next_event: the VIC-II's plan, the busy step or the
+// count, the SID's batch, the interrupt lines, and the next event.
+void machine_cycle_event(Machine* m);
 
 // Brings the VIC-II up to the current cycle. Needed before anything outside
 // the chip looks at its state or the Framebuffer, or changes what it fetches
@@ -150,35 +177,17 @@ inline void vic_sync(Machine* m) {
 }
 
 // One machine cycle: every chip steps once, then the interrupt lines are
-// handed to the CPU stamped with the new cycle count. In a quiet stretch the
-// NMI sources (CIA 2, RESTORE, the cartridge) hold still; RESTORE is set
-// between frames or through machine_set_restore, which end the stretch.
+// handed to the CPU stamped with the new cycle count. Between events only
+// the count moves: the VIC-II runs late, the CIAs and the SID are caught up
+// when looked at, and no interrupt source changes (an access that changes
+// one lowers next_event). In a quiet stretch the NMI sources (CIA 2,
+// RESTORE, the cartridge) hold still; RESTORE is set between frames or
+// through machine_set_restore, which end the stretch.
 inline void machine_cycle(Machine* m) {
-  VicII& v = m->vic;
-  // A cycle in which the VIC-II runs late and only the counters move changes
-  // no interrupt source: the level is looked at after the others only. (An
-  // access that changes one ends the chip's run or the quiet stretch.)
-  bool busy = false;
-  if (m->cycle >= v.run_end) [[unlikely]] {
-    vic_cycle_plan(m);
-    busy = true;
-  }
-  // Counted down below zero, the stretch is over (the busy step plans the
-  // next one, starting from 0).
-  if (--m->quiet_cycles >= 0) [[likely]] {
-    sid_clock(&m->sid);
+  if (m->cycle >= m->next_event) [[unlikely]]
+    machine_cycle_event(m);
+  else
     ++m->cycle;
-    ++m->tod_divider;
-  } else {
-    machine_cycle_busy(m);
-    busy = true;
-  }
-  // The CPU is told only of changed levels: handing it an unchanged one does
-  // nothing.
-  if (busy) {
-    const u8 irq = v.irq_out | m->cia1.irq | m->reu.irq;
-    if (irq != m->cpu.irq_line) [[unlikely]] cpu_set_irq(&m->cpu, irq, m->cycle);
-  }
 }
 
 // The C64 CPU's bus: each call is one cycle, stalled while the VIC-II (or a

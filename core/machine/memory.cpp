@@ -10,6 +10,7 @@ namespace {
 // and 7 select which control port the SID's paddle inputs see.
 u8 pot_read(Machine* m, u8 reg) {
   sid_read(&m->sid, reg);
+  machine_sid_touched(m);
   const u8 mask = reg == 0x19 ? 0x20 : 0x40;
   const u8 sel = u8(~m->cia1.ddra) | m->cia1.pra;
   u8 value = 0xFF;
@@ -64,8 +65,11 @@ u8 io_read(Machine* m, u16 addr) {
       return vic_read(m, addr & 0x3F);
     case 0x4: case 0x5: case 0x6: case 0x7: {
       const u8 r = addr & 0x1F;
+      machine_sid_settle(m);
       if (r == 0x19 || r == 0x1A) return pot_read(m, r);
-      return sid_read(&m->sid, r);
+      const u8 value = sid_read(&m->sid, r);
+      machine_sid_touched(m);
+      return value;
     }
     case 0x8: case 0x9: case 0xA: case 0xB:
       return (m->vic.last_bus & 0xF0) | (m->color_ram[addr & 0x3FF] & 0x0F);
@@ -84,7 +88,9 @@ void io_write(Machine* m, u16 addr, u8 value) {
       vic_write(m, addr & 0x3F, value);
       return;
     case 0x4: case 0x5: case 0x6: case 0x7:
+      machine_sid_settle(m);
       sid_write(&m->sid, addr & 0x1F, value);
+      machine_sid_touched(m);
       if (addr == 0xD7FF && m->debug_cart) {
         m->debug_cart_hit = 1;
         m->debug_cart_value = value;

@@ -479,13 +479,17 @@ int sid_audio_read_ring(Sid* sid, i16* dst, int max) {
 }
 
 void sid_set_model(Machine* m, int model) {
+  machine_sid_settle(m);
   sid_catch_up(&m->sid);
   m->sid.model = model == 1 ? SID_MODEL_8580 : SID_MODEL_6581;
   sid_reset(&m->sid, m->sid.sample_rate);
+  machine_sid_touched(m);
 }
 
 void sid_set_rate(Machine* m, u32 rate) {
+  machine_sid_settle(m);
   sid_catch_up(&m->sid);
+  machine_sid_touched(m);
   m->sid.sample_rate = rate;
   sid_resampler_setup(&m->sid);
   // The clock may have come back from a snapshot along with the filter state,
@@ -495,9 +499,15 @@ void sid_set_rate(Machine* m, u32 rate) {
 }
 
 int sid_audio_available(Machine* m) {
+  machine_sid_settle(m);
   sid_catch_up(&m->sid);
+  machine_sid_touched(m);
   const u32 n = m->sid.ring.ring_write - m->sid.ring.ring_read;
   return int(n > u32(AUDIO_RING_SIZE) ? AUDIO_RING_SIZE : n);
 }
 
-int sid_audio_read(Machine* m, i16* dst, int max) { return sid_audio_read_ring(&m->sid, dst, max); }
+int sid_audio_read(Machine* m, i16* dst, int max) {
+  machine_sid_settle(m);
+  machine_sid_touched(m);
+  return sid_audio_read_ring(&m->sid, dst, max);
+}

@@ -180,6 +180,7 @@ void vic_reset(Machine* m) {
   update_out_row(v, VIC_MODEL_TABLE[v.model]);
   watch_update(v);
   v.synced = m->cycle;
+  m->next_event = m->cycle;
   const u32 black = m->palette[0];
   for (u32& px : m->framebuffer) px = black;
 }
@@ -1082,6 +1083,7 @@ void vic_lightpen_input(Machine* m, int level) {
     v.lp_pending = 1;
     v.quiet = v.window_steady = 0;
     v.run_end = 0;
+    m->next_event = m->cycle;
   }
   v.lp_line = lv;
 }
@@ -1129,6 +1131,7 @@ u8 vic_read(Machine* m, u8 reg) {
   VicII& v = m->vic;
   reg &= 0x3F;
   const u8 value = register_value(v, reg);
+  if (!v.run_end) m->next_event = m->cycle;
   bus_into_sprite(v, value);
   return value;
 }
@@ -1138,6 +1141,7 @@ void vic_write(Machine* m, u8 reg, u8 value) {
   VicII& v = m->vic;
   reg &= 0x3F;
   v.quiet = v.window_steady = v.run_end = 0;
+  m->next_event = m->cycle;
   bus_into_sprite(v, value);
   if (reg <= 0x10) {
     v.regs[reg] = value;

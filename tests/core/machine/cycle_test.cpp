@@ -20,10 +20,13 @@ TEST(MachineCycle, TodTickPeriodFollowsTheVideoStandard) {
     auto m = test_machine_new();
     machine_set_model(m.get(), c.model);
     for (u32 i = 0; i < c.period - 1; ++i) machine_cycle(m.get());
+    machine_quiet_settle(m.get());
     EXPECT_EQ(m->tod_divider, c.period - 1);
     machine_cycle(m.get());
+    machine_quiet_settle(m.get());
     EXPECT_EQ(m->tod_divider, 0u);
     for (u32 i = 0; i < c.period; ++i) machine_cycle(m.get());
+    machine_quiet_settle(m.get());
     EXPECT_EQ(m->tod_divider, 0u);
   }
 }

@@ -46,7 +46,7 @@ const std::vector<u8> NMI_HANDLER = {0x48, 0xAD, 0x0D, 0xDD, 0xEE, 0xF0, 0xC1, 0
 // lag inside a quiet stretch.
 Cia6526 cia_now(const Machine& m, const Cia6526& c) {
   Cia6526 x = c;
-  x.steady_ticks -= static_cast<u32>(m.quiet_len - m.quiet_cycles);
+  x.steady_ticks -= static_cast<u32>(m.cycle - m.quiet_from);
   cia_sync(&x);
   return x;
 }
@@ -65,7 +65,7 @@ TEST(MachineQuiet, StretchesChangeNothing) {
   u64 quiet = 0, steps = 0;
   const u64 end = a->cycle + 20 * 19656;  // twenty frames: past the alarm
   while (a->cycle < end) {
-    quiet += a->quiet_cycles != 0;
+    quiet += a->quiet_end > a->cycle;
     ++steps;
     cpu_step(&a->cpu);
     cpu_step(&b->cpu);
@@ -77,11 +77,56 @@ TEST(MachineQuiet, StretchesChangeNothing) {
     }
   }
   EXPECT_EQ(std::memcmp(a->ram, b->ram, sizeof a->ram), 0);
-  EXPECT_EQ(b->quiet_cycles, 0);
+  EXPECT_EQ(b->quiet_end, b->cycle);
   EXPECT_GT(a->ram[0xC1F0], 10) << "CIA 2 NMIs came";
   EXPECT_TRUE(a->cia1.icr_mask & 0x04);
   EXPECT_GE(a->cia1.tod[0], 3) << "the clock passed the alarm";
   EXPECT_GT(quiet, steps / 2) << "most instructions start inside a quiet stretch";
+}
+
+// Voice 3 plays a sawtooth whose pitch the loop changes; between long
+// I/O-free waits of changing length it reads the oscillator and envelope
+// ($D41B, $D41C) into $C200 and $C300.
+const std::vector<u8> SID_PROGRAM = {
+    0xA9, 0x00, 0x8D, 0x0E, 0xD4, 0xA9, 0x10, 0x8D, 0x0F, 0xD4,  // voice 3 at $1000
+    0xA9, 0x09, 0x8D, 0x13, 0xD4, 0xA9, 0xA0, 0x8D, 0x14, 0xD4,  // AD, SR
+    0xA9, 0x21, 0x8D, 0x12, 0xD4,                                // sawtooth, gate
+    0xA9, 0x0F, 0x8D, 0x18, 0xD4,                                // volume
+    0xA2, 0x00,                                                  // LDX #0
+    0xAD, 0x1B, 0xD4, 0x9D, 0x00, 0xC2,  // loop: LDA $D41B; STA $C200,X
+    0xAD, 0x1C, 0xD4, 0x9D, 0x00, 0xC3,  // LDA $D41C; STA $C300,X
+    0x8E, 0x0E, 0xD4,                    // STX $D40E: a new pitch
+    0x8A, 0x29, 0x07, 0xA8, 0xC8,        // TXA; AND #7; TAY; INY
+    0xA9, 0x40, 0x85, 0xFB,              // outer: LDA #64; STA $FB
+    0xC6, 0xFB, 0xD0, 0xFC,              // inner: DEC $FB; BNE inner
+    0x88, 0xD0, 0xF5,                    // DEY; BNE outer
+    0xE8, 0xD0, 0xDE,                    // INX; BNE loop
+    0x4C, 0x20, 0xC0,                    // JMP loop
+};
+
+// The SID runs in batches and is caught up only when looked at: what the
+// CPU reads from it must be what a SID clocked with every instruction gives.
+TEST(MachineQuiet, SidReadsSeeEveryCycle) {
+  auto a = test_machine_new(), b = test_machine_new();
+  for (Machine* m : {a.get(), b.get()}) {
+    ASSERT_TRUE(test_boot(m));
+    test_poke(m, 0xC000, SID_PROGRAM);
+    m->cpu.pc = 0xC000;
+  }
+  const u64 end = a->cycle + 30 * 19656;
+  while (a->cycle < end) {
+    cpu_step(&a->cpu);
+    cpu_step(&b->cpu);
+    machine_sid_settle(b.get());
+    ASSERT_EQ(a->cycle, b->cycle);
+  }
+  EXPECT_EQ(std::memcmp(a->ram + 0xC200, b->ram + 0xC200, 0x200), 0);
+  machine_sid_settle(a.get());
+  EXPECT_EQ(std::memcmp(a->sid.voice, b->sid.voice, sizeof a->sid.voice), 0);
+  EXPECT_NE(a->ram[0xC2FF], 0) << "the loop ran through";
+  int differ = 0;
+  for (int i = 1; i < 256; i++) differ += a->ram[0xC200 + i] != a->ram[0xC200 + i - 1];
+  EXPECT_GT(differ, 128) << "the oscillator moves between the reads";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
   b->quiet_off = 1;
   vic_sync(b.get());
   b->vic.run_end = 0;
+  b->next_event = b->cycle;
   for (Machine* m : {a.get(), b.get()}) {
     test_poke(m, 0xC000, program);
     m->cpu.pc = 0xC000;
