@@ -905,6 +905,9 @@ void vic_catch_up(Machine* m) {
   } else if (v.quiet) {
     quiet_run(m, v, n);
   } else {
+    // A run from the left edge does cycle 16's sprite DMA control first: it
+    // changes nothing the pixels of the run look at.
+    if (v.main_border && v.cycle == 15) sprite_dma_control(v, 16, VIC_MODEL_TABLE[v.model]);
     vic_window_run(m, n);
   }
 }
@@ -932,9 +935,48 @@ static inline int sprites_cut(const VicII& v, int room, u8 starts) {
   return first < room ? first : room;
 }
 
+// The window's left edge in 40 columns: cycles 16 and 17 are g-access
+// cycles whose pixels are still border, and the compare at 17 opens the
+// border. When the line is a steady window line from there on (the
+// sequencer empty, the mode settled, nothing pending, BA as in the window),
+// they run late together with the window cycles after them, from cycle 16
+// on: the chip has not stepped it yet.
+static bool window_open_run(Machine* m, VicII& v) {
+  const int model = v.model;
+  if (!(v.regs[0x16] & 8) || !v.main_border || !v.border_out || v.vborder || v.vborder_gate) return false;
+  if (v.raster == ((v.regs[0x11] & 8) ? 251 : 247)) return false;
+  if (v.gfx_sr | v.g_stage1 | v.g_stage2 | v.mc_pair) return false;
+  if (v.colour_write_reg | v.colour_apply_reg | v.irq_pending | v.x_dirty | v.line_dirty | v.lp_pending |
+      v.coll_read | v.coll_read_prev || v.prev_d011 != v.regs[0x11])
+    return false;
+  if (v.bad_line != v.bl_cond || (v.bad_line && v.idle) || !vic_window_settled(v)) return false;
+  if ((VIC_CYCLE_FLAGS[model][16] | VIC_CYCLE_FLAGS[model][17]) & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT))
+    return false;
+  const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
+  if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return false;
+  const bool starts = sprite_starts(v);
+  int room;
+  if (v.dma_on | v.display_latch | v.shifting) {
+    const bool sprites_late = !v.paused && collisions_irq_still(v);
+    if (v.shifting && !sprites_late) return false;
+    const int var = (v.bad_line ? 1 : 0) | (held ? 2 : 0) | 4 | (starts ? 0 : 8);
+    room = sprites_cut(v, 2 + WINDOW2_RUN[model][var][17], sprites_late ? 0 : v.display_latch);
+  } else {
+    const int var = 1 | (starts ? 0 : 2) | (held ? 4 : 0);
+    room = 2 + WINDOW_RUN[model][var][17];
+  }
+  if (room < 2) return false;
+  // Cycle 16 leaves the chip in neither state (vic_window_run sees the
+  // border still set and takes the edge).
+  v.quiet = v.window_steady = 0;
+  v.run_end = m->cycle + static_cast<u64>(room);
+  return true;
+}
+
 void vic_cycle_plan(Machine* m) {
   VicII& v = m->vic;
   if (m->cycle != v.synced) vic_catch_up(m);
+  if (v.cycle == 15 && !m->quiet_off && window_open_run(m, v)) return;
   vic_step(m);
   v.synced = m->cycle + 1;
   v.run_end = 0;

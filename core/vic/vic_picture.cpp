@@ -747,7 +747,7 @@ inline u64 mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fg
 // its fetched bytes, for the mode selection SEL (-1: any), with the sprites'
 // pixels of rs mixed in when SPRITES.
 template <int SEL, bool SPRITES>
-void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* rs) {
+void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* rs, int covered) {
   VicII& v = m->vic;
   const bool idle = v.idle, new_vic = v.new_vic;
   const int model = v.model;
@@ -826,6 +826,10 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
           px[j] = ((put >> (8 * j)) & 1) ? sprite : px[j];
         }
       }
+      if (i < covered) {
+        const u64 border = argb[VIC_CODE_BORDER] * 0x100000001ull;
+        for (int j = 0; j < 8; j += 2) std::memcpy(px + j, &border, 8);
+      }
       ch = c2;
       col = col2;
       c2 = c1;
@@ -846,12 +850,14 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
     q.xscroll_latch = static_cast<u8>(xs);
     window_seq<SEL>(q, codes, fgm);
     if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
+    if (i < covered) codes = BYTES8 * VIC_CODE_BORDER;
     shift(i);
     oc = codes;
   } else {
     for (; i < n; i++) {
       window_seq<SEL>(q, codes, fgm);
       if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
+      if (i < covered) codes = BYTES8 * VIC_CODE_BORDER;
       shift(i);
       if (row) put(row + i * 8, oc);
       oc = codes;
@@ -881,14 +887,14 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
 
 // window_render for the mode the run is in.
 template <bool SPRITES>
-void window_render_mode(Machine* m, int start, int n, const u8* g, const RunSprites* rs) {
+void window_render_mode(Machine* m, int start, int n, const u8* g, const RunSprites* rs, int covered) {
   switch (m->vic.mcm_px4 | m->vic.mode_latch) {
-    case 0x00: window_render<0x00, SPRITES>(m, start, n, g, rs); break;
-    case 0x04: window_render<0x04, SPRITES>(m, start, n, g, rs); break;
-    case 0x08: window_render<0x08, SPRITES>(m, start, n, g, rs); break;
-    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, g, rs); break;
-    case 0x10: window_render<0x10, SPRITES>(m, start, n, g, rs); break;
-    default: window_render<-1, SPRITES>(m, start, n, g, rs); break;
+    case 0x00: window_render<0x00, SPRITES>(m, start, n, g, rs, covered); break;
+    case 0x04: window_render<0x04, SPRITES>(m, start, n, g, rs, covered); break;
+    case 0x08: window_render<0x08, SPRITES>(m, start, n, g, rs, covered); break;
+    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, g, rs, covered); break;
+    case 0x10: window_render<0x10, SPRITES>(m, start, n, g, rs, covered); break;
+    default: window_render<-1, SPRITES>(m, start, n, g, rs, covered); break;
   }
 }
 
@@ -961,20 +967,31 @@ void vic_window_run(Machine* m, int n) {
   // BA, and no collision can raise the interrupt line).
   RunSprites sprites;
   const RunSprites* rs = nullptr;
-  if (v.window_steady == 2) {
+  const bool edge = v.main_border;
+  if (v.window_steady == 2 || edge) {
     if (v.shifting | v.display_latch) {
       run_sprites(v, start, n, sprites);
       rs = &sprites;
     }
-    v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
+    if (!edge) v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
   }
+
+  // A run from the window's left edge: the groups up to the compare at 17
+  // are still border (the sequencer is empty there), then the border opens.
+  int covered = 0;
+  if (edge) covered = 17 - start < n ? 17 - start : n;
 
   // Sequencer, pipeline and output, for the mode the run is in.
   if (rs)
-    window_render_mode<true>(m, start, n, g, rs);
+    window_render_mode<true>(m, start, n, g, rs, covered);
   else
-    window_render_mode<false>(m, start, n, g, nullptr);
+    window_render_mode<false>(m, start, n, g, nullptr, covered);
   v.cycle = start + n;
+  if (covered && v.cycle >= 17) {
+    v.main_border = v.border_out = 0;
+    v.vborder_gate = v.vborder;
+    v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
+  }
 }
 
 void vic_pixels(Machine* m, int c, int c_prev) {
