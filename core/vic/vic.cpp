@@ -681,12 +681,20 @@ static bool quiet_deferrable(int n, u16 f, bool gate, bool bad, bool whole_line)
   return !(f & VCF_GFX) || gate;
 }
 
+// The window's right edge in 40 columns: the drain cycle 56, whose DMA
+// check starts no sprite, and the compare at 57, which closes the border
+// (its group still shows the last pixels); no sprite fetch falls in either.
+static inline bool window_edge_idle(const VicII& v, int n, u16 f) {
+  return (n == 56 || n == 57) && (v.regs[0x16] & 8) && !sprite_starts(v) &&
+         !(f & (VCF_GFX | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT));
+}
+
 // In the steady window: the g-access cycles (and the idle slow ones) and the
-// drain cycle, while BA and AEC stay as they are.
+// right edge, while BA and AEC stay as they are.
 static bool window_deferrable(const VicII& v, int n, u16 f) {
   if ((f & VCF_GFX) && (!(f & VCF_SLOW) || window_slow_idle(v, n, f))) {
     if (v.bad_line && (f & VCF_BA_BAD)) return v.ba_low && v.aec_low && !v.ba_countdown;
-  } else if (!(n == 56 && (v.regs[0x16] & 8) && !sprite_starts(v))) {
+  } else if (!window_edge_idle(v, n, f)) {
     return false;
   }
   return !v.ba_low && !v.aec_low && v.ba_countdown == 4;
@@ -739,6 +747,10 @@ static void build_run_tables() {
         int room = 0;
         for (int n = c + 1; n <= lc; n++) {
           const u16 f = VIC_CYCLE_FLAGS[m][n];
+          if (!held && window_edge_idle(v, n, f)) {
+            room++;
+            continue;
+          }
           if (!(f & VCF_GFX) || (f & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT)) ||
               ((f & VCF_SLOW) && !window_slow_idle(v, n, f)) ||
               (held ? !(f & VCF_BA_BAD) : (bad_line && (f & VCF_BA_BAD))))
@@ -907,8 +919,12 @@ void vic_catch_up(Machine* m) {
   } else {
     // A run from the left edge does cycle 16's sprite DMA control first: it
     // changes nothing the pixels of the run look at.
-    if (v.main_border && v.cycle == 15) sprite_dma_control(v, 16, VIC_MODEL_TABLE[v.model]);
+    const int before = v.cycle;
+    if (v.main_border && before == 15) sprite_dma_control(v, 16, VIC_MODEL_TABLE[v.model]);
     vic_window_run(m, n);
+    // Past the drain cycle: its DMA check starts nothing, the Y expansion
+    // flip-flops of the sprites with DMA toggle.
+    if (before < 56 && v.cycle >= 56) sprite_dma_control(v, 56, VIC_MODEL_TABLE[v.model]);
   }
 }
 

@@ -747,7 +747,7 @@ inline u64 mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fg
 // its fetched bytes, for the mode selection SEL (-1: any), with the sprites'
 // pixels of rs mixed in when SPRITES.
 template <int SEL, bool SPRITES>
-void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* rs, int covered) {
+void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunSprites* rs, int covered) {
   VicII& v = m->vic;
   const bool idle = v.idle, new_vic = v.new_vic;
   const int model = v.model;
@@ -795,8 +795,8 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
     put(row, oc);
     const u32 bg = argb[0x21];
     const u64 bg2 = bg * 0x100000001ull;
-    // The sequencer and pipeline in locals; every cycle but the last here is
-    // a g-access.
+    // The sequencer and pipeline in locals; the run's first ng cycles are
+    // g-accesses, the rest drain cycles.
     u8 sr = q.gfx_sr, pair = q.mc_pair, ch = q.char_latch, col = q.colour_latch, phase = q.mc_phase;
     u8 g2 = q.g_stage2, c2 = q.c_stage2, col2 = q.col_stage2;
     int xs = q.xscroll_latch;
@@ -836,8 +836,13 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
       col2 = col1;
       g2 = g1;
       xs = xs_next;
-      g1 = g[i];
-      matrix_bytes(v, idle, vmli2, c1, col1);
+      if (i < ng) {
+        g1 = g[i];
+        matrix_bytes(v, idle, vmli2, c1, col1);
+      } else {
+        g1 = 0;
+        vmli2 = 0;
+      }
     }
     q.gfx_sr = sr;
     q.mc_pair = pair;
@@ -887,19 +892,19 @@ void window_render(Machine* m, int start, int n, const u8* g, const RunSprites* 
 
 // window_render for the mode the run is in.
 template <bool SPRITES>
-void window_render_mode(Machine* m, int start, int n, const u8* g, const RunSprites* rs, int covered) {
+void window_render_mode(Machine* m, int start, int n, int ng, const u8* g, const RunSprites* rs, int covered) {
   switch (m->vic.mcm_px4 | m->vic.mode_latch) {
-    case 0x00: window_render<0x00, SPRITES>(m, start, n, g, rs, covered); break;
-    case 0x04: window_render<0x04, SPRITES>(m, start, n, g, rs, covered); break;
-    case 0x08: window_render<0x08, SPRITES>(m, start, n, g, rs, covered); break;
-    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, g, rs, covered); break;
-    case 0x10: window_render<0x10, SPRITES>(m, start, n, g, rs, covered); break;
-    default: window_render<-1, SPRITES>(m, start, n, g, rs, covered); break;
+    case 0x00: window_render<0x00, SPRITES>(m, start, n, ng, g, rs, covered); break;
+    case 0x04: window_render<0x04, SPRITES>(m, start, n, ng, g, rs, covered); break;
+    case 0x08: window_render<0x08, SPRITES>(m, start, n, ng, g, rs, covered); break;
+    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, ng, g, rs, covered); break;
+    case 0x10: window_render<0x10, SPRITES>(m, start, n, ng, g, rs, covered); break;
+    default: window_render<-1, SPRITES>(m, start, n, ng, g, rs, covered); break;
   }
 }
 
-// A run of deferred steady-window cycles (all g-access cycles, and the
-// drain cycle 56 last), as window_cycle and vic_pixels_window make them. The
+// A run of deferred steady-window cycles (g-access cycles, then the drain
+// cycle 56 and the compare at 57), as the stepped cycles make them. The
 // registers, the mode and the memory hold still through it, so the fetches
 // (and a bad line's c-accesses) run first, then the sequencer, pipeline and
 // output over the fetched bytes. The bytes the last cycle leaves (codes,
@@ -910,9 +915,9 @@ void vic_window_run(Machine* m, int n) {
   const bool idle = v.idle;
   const int start = v.cycle;
 
-  // Fetches. The run's cycles are g-accesses but for a last drain cycle 56.
+  // Fetches: the g-accesses of cycles up to 55.
   u8 g[VIC_MAX_CYCLES];
-  const int ng = start + n >= 56 ? n - 1 : n;
+  const int ng = start + n >= 56 ? (start < 55 ? 55 - start : 0) : n;
   {
     const bool bad = v.bad_line && v.ba_low;  // held: the c-accesses run
     const u16 vm_base = static_cast<u16>((v.regs[0x18] << 6) & 0x3C00);
@@ -983,14 +988,19 @@ void vic_window_run(Machine* m, int n) {
 
   // Sequencer, pipeline and output, for the mode the run is in.
   if (rs)
-    window_render_mode<true>(m, start, n, g, rs, covered);
+    window_render_mode<true>(m, start, n, ng, g, rs, covered);
   else
-    window_render_mode<false>(m, start, n, g, nullptr, covered);
+    window_render_mode<false>(m, start, n, ng, g, nullptr, covered);
   v.cycle = start + n;
   if (covered && v.cycle >= 17) {
     v.main_border = v.border_out = 0;
     v.vborder_gate = v.vborder;
     v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
+  }
+  // Through the compare at 57: the border closes after the group.
+  if (start < 57 && v.cycle >= 57) {
+    v.main_border = v.border_out = 1;
+    v.window_steady = 0;
   }
 }
 
