@@ -429,8 +429,6 @@ static inline void quiet_pixels(Machine* m, VicII& v, int c_prev, u16 f) {
       v.paused &= static_cast<u8>(~(1 << s2k));
     }
     if (pak >= 0) v.paused |= static_cast<u8>(1 << pak);
-    // The full cycle makes the (blank) sequencer's flags for the sprite unit.
-    std::memset(v.fg, 0, 8);
   }
   if ((f & VCF_OUTPUT) && v.out_row >= 0) {
     u32* px = m->framebuffer + v.out_row * FB_WIDTH + (v.cycle - 15) * 8;
@@ -682,9 +680,12 @@ static bool quiet_deferrable(int n, u16 f, bool gate, bool bad, bool whole_line)
 }
 
 // The window's right edge in 40 columns: the drain cycle 56, whose DMA
-// check starts no sprite, and the compare at 57, which closes the border
-// (its group still shows the last pixels); no sprite fetch falls in either.
+// check starts no sprite, the compare at 57, which closes the border (its
+// group still shows the last pixels), and cycle 58, all border, with the
+// row counter step, the sprite display check and on the 6569 sprite 0's
+// p-access (a sprite with DMA would have cut the run with its BA cycles).
 static inline bool window_edge_idle(const VicII& v, int n, u16 f) {
+  if (n == 58) return (v.regs[0x16] & 8) && !sprite_starts(v) && !(f & (VCF_GFX | VCF_SACCESS2 | VCF_SEQ_EVENT));
   return (n == 56 || n == 57) && (v.regs[0x16] & 8) && !sprite_starts(v) &&
          !(f & (VCF_GFX | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT));
 }
@@ -868,7 +869,6 @@ static void quiet_run(Machine* m, VicII& v, int n) {
     }
     v.paused = static_cast<u8>((v.paused | s2) & ~re);
     const int check_after = VIC_MODEL_TABLE[model].display_check + 1;
-    if (s2 | re || (check_after >= first && check_after <= last)) std::memset(v.fg, 0, 8);
     // The sprites the display check turned on are shown from the cycle after
     // it (with sprites about; none of them starts in the run).
     if (check_after >= first && check_after <= last) v.display_latch = v.display_on;
@@ -900,6 +900,21 @@ static void quiet_run(Machine* m, VicII& v, int n) {
   }
 }
 
+static void next_state(VicII& v, bool quiet_paint);
+
+// The rest of cycle 58 at the end of a window run (which made its pixels):
+// its fetches, the display check, the row counter and BA, as full_cycle
+// makes them, and the state the next cycles take.
+static void window_run_58(Machine* m, VicII& v) {
+  const u16 f = VIC_CYCLE_FLAGS[v.model][58];
+  phase1_access(m, v, 58, f);
+  if (f & VCF_DMACTL) sprite_dma_control(v, 58, VIC_MODEL_TABLE[v.model]);
+  display_state(m, v, 58, f);
+  sprite_bus(v, 58);
+  phase2_sprites(m, v, 58, f);
+  next_state(v, false);
+}
+
 void vic_catch_up(Machine* m) {
   VicII& v = m->vic;
   // Only cycles the plan allowed can have been deferred; a cycle count set
@@ -925,6 +940,7 @@ void vic_catch_up(Machine* m) {
     // Past the drain cycle: its DMA check starts nothing, the Y expansion
     // flip-flops of the sprites with DMA toggle.
     if (before < 56 && v.cycle >= 56) sprite_dma_control(v, 56, VIC_MODEL_TABLE[v.model]);
+    if (before < 58 && v.cycle >= 58) window_run_58(m, v);
   }
 }
 
@@ -989,31 +1005,28 @@ static bool window_open_run(Machine* m, VicII& v) {
   return true;
 }
 
-void vic_cycle_plan(Machine* m) {
-  VicII& v = m->vic;
-  if (m->cycle != v.synced) vic_catch_up(m);
-  if (v.cycle == 15 && !m->quiet_off && window_open_run(m, v)) return;
-  vic_step(m);
-  v.synced = m->cycle + 1;
+// The run of late cycles from machine cycle `base` on, which comes after the
+// chip's cycle v.cycle with the state as it is.
+static void plan_run(Machine* m, VicII& v, u64 base) {
   v.run_end = 0;
   // Cycle 2 runs late but in the last line, where it starts line 0.
   if (m->quiet_off || v.line0_pending) return;
   if (v.quiet == 1) {
     int var = (v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0);
     if (v.vborder && v.vborder_gate && !sprite_starts(v)) var |= 4;
-    v.run_end = v.synced + QUIET_RUN[v.model][var][v.cycle];
+    v.run_end = base + QUIET_RUN[v.model][var][v.cycle];
   } else if (v.window_steady == 1) {
     int var = ((v.regs[0x16] & 8) ? 1 : 0) | (sprite_starts(v) ? 0 : 2);
     if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
     else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
-    v.run_end = v.synced + WINDOW_RUN[v.model][var][v.cycle];
+    v.run_end = base + WINDOW_RUN[v.model][var][v.cycle];
   } else if (v.quiet == 2 && !v.shifting && !v.ba_low && !v.aec_low && v.ba_countdown == 4) {
     // Sprites about in the border: the cycles up to the next sprite DMA (BA
     // falls), slow cycle or group where a sprite shown, or turned on by the
     // display check, starts are quiet cycles (the sprites fetched in them
     // have no DMA).
     const int room = QUIET2_RUN[v.model][(v.vborder_gate ? 1 : 0) | (v.bad_line ? 2 : 0)][v.cycle];
-    v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, v.display_latch | v.display_on));
+    v.run_end = base + static_cast<u64>(sprites_cut(v, room, v.display_latch | v.display_on));
   } else if (v.window_steady == 2) {
     // Sprites about: the window cycles up to a sprite's DMA taking BA. Where
     // a collision could raise the interrupt line, or a sprite is paused, the
@@ -1025,8 +1038,45 @@ void vic_cycle_plan(Machine* m) {
     if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return;
     const int var = (v.bad_line ? 1 : 0) | (held ? 2 : 0) | ((v.regs[0x16] & 8) ? 4 : 0) | (sprite_starts(v) ? 0 : 8);
     const int room = WINDOW2_RUN[v.model][var][v.cycle];
-    v.run_end = v.synced + static_cast<u64>(sprites_cut(v, room, sprites_late ? 0 : v.display_latch));
+    v.run_end = base + static_cast<u64>(sprites_cut(v, room, sprites_late ? 0 : v.display_latch));
   }
+}
+
+void vic_cycle_plan(Machine* m) {
+  VicII& v = m->vic;
+  if (m->cycle != v.synced) vic_catch_up(m);
+  if (v.cycle == 15 && !m->quiet_off && window_open_run(m, v)) return;
+  // A window run through cycle 58 leaves the chip in the border: the quiet
+  // cycles after it may start with this one.
+  if (v.cycle == 58 && v.quiet) {
+    plan_run(m, v, m->cycle);
+    if (v.run_end > m->cycle) return;
+  }
+  vic_step(m);
+  v.synced = m->cycle + 1;
+  plan_run(m, v, v.synced);
+}
+
+// What the cycles after a full cycle (or a run ending where one would) may
+// take: the quiet state or the steady window.
+static void next_state(VicII& v, bool quiet_paint) {
+  const bool pending = v.colour_write_reg || v.colour_apply_reg || v.irq_pending || v.x_dirty || v.line_dirty ||
+                       v.lp_pending || v.coll_read || v.coll_read_prev || v.prev_d011 != v.regs[0x11];
+  const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !pending;
+  // 1: no sprite at all; 2: sprite DMA or display on, looked at per cycle.
+  // On a bad line only once it has taken the sequencer out of idle: the
+  // quiet cycles leave out the display state, and the BA cycles.
+  const bool border_still = !pending && v.border_out && v.main_border && v.bad_line == v.bl_cond &&
+                            (!v.bad_line || !v.idle);
+  if (!border_still || !(quiet_paint || vic_picture_quiet(v)))
+    v.quiet = 0;
+  else
+    v.quiet = settled && !v.ba_low && !v.aec_low && v.ba_countdown == 4 ? 1 : 2;
+  // Sprite DMA, display and shifting change in full cycles only: 1 when
+  // there are none, 2 when each cycle must look at them.
+  const bool window = !pending && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
+                      (!v.bad_line || !v.idle) && vic_window_settled(v);
+  v.window_steady = window ? ((v.dma_on | v.display_latch | v.shifting) ? 2 : 1) : 0;
 }
 
 static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
@@ -1114,23 +1164,7 @@ static void full_cycle(Machine* m, int c, int c_prev, u16 f) {
     }
   }
 
-  const bool pending = v.colour_write_reg || v.colour_apply_reg || v.irq_pending || v.x_dirty || v.line_dirty ||
-                       v.lp_pending || v.coll_read || v.coll_read_prev || v.prev_d011 != v.regs[0x11];
-  const bool settled = !v.dma_on && !v.display_on && !v.display_latch && !v.shifting && !pending;
-  // 1: no sprite at all; 2: sprite DMA or display on, looked at per cycle.
-  // On a bad line only once it has taken the sequencer out of idle: the
-  // quiet cycles leave out the display state, and the BA cycles.
-  const bool border_still = !pending && v.border_out && v.main_border && v.bad_line == v.bl_cond &&
-                            (!v.bad_line || !v.idle);
-  if (!border_still || !(quiet_paint || vic_picture_quiet(v)))
-    v.quiet = 0;
-  else
-    v.quiet = settled && !v.ba_low && !v.aec_low && v.ba_countdown == 4 ? 1 : 2;
-  // Sprite DMA, display and shifting change in full cycles only: 1 when
-  // there are none, 2 when each cycle must look at them.
-  const bool window = !pending && !v.border_out && !v.main_border && !v.vborder_gate && v.bad_line == v.bl_cond &&
-                      (!v.bad_line || !v.idle) && vic_window_settled(v);
-  v.window_steady = window ? ((v.dma_on | v.display_latch | v.shifting) ? 2 : 1) : 0;
+  next_state(v, quiet_paint);
 }
 
 void vic_lightpen_input(Machine* m, int level) {

@@ -107,6 +107,9 @@ struct VicII {
   u8 xexp_toggle, mc_toggle;
 
   // Output stage. A colour write is (register, value); register 0 = none.
+  // fg: the foreground flags of the cycle's graphics, for the sprite unit of
+  // the same cycle only (no later cycle reads them, so cycles whose sprites
+  // are quiet may leave them as they were).
   u8 codes[8], fg[8], out_codes[8];
   u8 out_colour0; // old VIC: the colour the first pixel of the group keeps
   u8 border_out;

@@ -2,6 +2,7 @@
 // with collisions, border overlay and the output stage into the Framebuffer.
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "core/machine/machine.h"
 #include "core/vic/vic.h"
@@ -747,7 +748,8 @@ inline u64 mix_sprites(VicII& v, const RunSprites& rs, int i, u64& codes, u64 fg
 // its fetched bytes, for the mode selection SEL (-1: any), with the sprites'
 // pixels of rs mixed in when SPRITES.
 template <int SEL, bool SPRITES>
-void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunSprites* rs, int covered) {
+void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunSprites* rs, int covered,
+                   int border_from) {
   VicII& v = m->vic;
   const bool idle = v.idle, new_vic = v.new_vic;
   const int model = v.model;
@@ -800,7 +802,7 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
     u8 sr = q.gfx_sr, pair = q.mc_pair, ch = q.char_latch, col = q.colour_latch, phase = q.mc_phase;
     u8 g2 = q.g_stage2, c2 = q.c_stage2, col2 = q.col_stage2;
     int xs = q.xscroll_latch;
-    for (; i < n - 1; i++) {
+    auto group = [&](int i, auto gfx) {
       u32* px = row + (i + 1) * 8;
       u8 pattern = 0;
       if (!sr && !g2 && !pair) {
@@ -826,23 +828,29 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
           px[j] = ((put >> (8 * j)) & 1) ? sprite : px[j];
         }
       }
-      if (i < covered) {
-        const u64 border = argb[VIC_CODE_BORDER] * 0x100000001ull;
-        for (int j = 0; j < 8; j += 2) std::memcpy(px + j, &border, 8);
-      }
       ch = c2;
       col = col2;
       c2 = c1;
       col2 = col1;
       g2 = g1;
-      xs = xs_next;
-      if (i < ng) {
+      if constexpr (decltype(gfx)::value) {
+        xs = xs_next;
         g1 = g[i];
         matrix_bytes(v, idle, vmli2, c1, col1);
       } else {
         g1 = 0;
         vmli2 = 0;
       }
+    };
+    const int last = n - 1, g_last = ng < last ? ng : last;
+    for (; i < g_last; i++) group(i, std::true_type{});
+    for (; i < last; i++) group(i, std::false_type{});
+    // The groups under the border: the left edge's, and cycle 58's.
+    const u64 border = argb[VIC_CODE_BORDER] * 0x100000001ull;
+    for (int k = 0; k < last; k++) {
+      if (k == covered) k = border_from > k ? border_from : k;
+      if (k >= last) break;
+      for (int j = 0; j < 8; j += 2) std::memcpy(row + (k + 1) * 8 + j, &border, 8);
     }
     q.gfx_sr = sr;
     q.mc_pair = pair;
@@ -855,14 +863,14 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
     q.xscroll_latch = static_cast<u8>(xs);
     window_seq<SEL>(q, codes, fgm);
     if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
-    if (i < covered) codes = BYTES8 * VIC_CODE_BORDER;
+    if (i < covered || i >= border_from) codes = BYTES8 * VIC_CODE_BORDER;
     shift(i);
     oc = codes;
   } else {
     for (; i < n; i++) {
       window_seq<SEL>(q, codes, fgm);
       if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
-      if (i < covered) codes = BYTES8 * VIC_CODE_BORDER;
+      if (i < covered || i >= border_from) codes = BYTES8 * VIC_CODE_BORDER;
       shift(i);
       if (row) put(row + i * 8, oc);
       oc = codes;
@@ -892,14 +900,15 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
 
 // window_render for the mode the run is in.
 template <bool SPRITES>
-void window_render_mode(Machine* m, int start, int n, int ng, const u8* g, const RunSprites* rs, int covered) {
+void window_render_mode(Machine* m, int start, int n, int ng, const u8* g, const RunSprites* rs, int covered,
+                        int border_from) {
   switch (m->vic.mcm_px4 | m->vic.mode_latch) {
-    case 0x00: window_render<0x00, SPRITES>(m, start, n, ng, g, rs, covered); break;
-    case 0x04: window_render<0x04, SPRITES>(m, start, n, ng, g, rs, covered); break;
-    case 0x08: window_render<0x08, SPRITES>(m, start, n, ng, g, rs, covered); break;
-    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, ng, g, rs, covered); break;
-    case 0x10: window_render<0x10, SPRITES>(m, start, n, ng, g, rs, covered); break;
-    default: window_render<-1, SPRITES>(m, start, n, ng, g, rs, covered); break;
+    case 0x00: window_render<0x00, SPRITES>(m, start, n, ng, g, rs, covered, border_from); break;
+    case 0x04: window_render<0x04, SPRITES>(m, start, n, ng, g, rs, covered, border_from); break;
+    case 0x08: window_render<0x08, SPRITES>(m, start, n, ng, g, rs, covered, border_from); break;
+    case 0x0C: window_render<0x0C, SPRITES>(m, start, n, ng, g, rs, covered, border_from); break;
+    case 0x10: window_render<0x10, SPRITES>(m, start, n, ng, g, rs, covered, border_from); break;
+    default: window_render<-1, SPRITES>(m, start, n, ng, g, rs, covered, border_from); break;
   }
 }
 
@@ -972,25 +981,24 @@ void vic_window_run(Machine* m, int n) {
   // BA, and no collision can raise the interrupt line).
   RunSprites sprites;
   const RunSprites* rs = nullptr;
-  const bool edge = v.main_border;
-  if (v.window_steady == 2 || edge) {
-    if (v.shifting | v.display_latch) {
-      run_sprites(v, start, n, sprites);
-      rs = &sprites;
-    }
-    if (!edge) v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
+  if (v.shifting | v.display_latch) {
+    run_sprites(v, start, n, sprites);
+    rs = &sprites;
   }
+  if (v.window_steady == 2) v.window_steady = (v.dma_on | v.display_latch | v.shifting) ? 2 : 1;
 
   // A run from the window's left edge: the groups up to the compare at 17
   // are still border (the sequencer is empty there), then the border opens.
   int covered = 0;
-  if (edge) covered = 17 - start < n ? 17 - start : n;
+  if (v.main_border && start < 17) covered = 17 - start < n ? 17 - start : n;
+  // Cycle 58, after the compare at 57, is border all through.
+  const int border_from = 58 - (start + 1);
 
   // Sequencer, pipeline and output, for the mode the run is in.
   if (rs)
-    window_render_mode<true>(m, start, n, ng, g, rs, covered);
+    window_render_mode<true>(m, start, n, ng, g, rs, covered, border_from);
   else
-    window_render_mode<false>(m, start, n, ng, g, nullptr, covered);
+    window_render_mode<false>(m, start, n, ng, g, nullptr, covered, border_from);
   v.cycle = start + n;
   if (covered && v.cycle >= 17) {
     v.main_border = v.border_out = 0;

@@ -13,9 +13,12 @@
 
 namespace {
 
+// The plan's bookkeeping differs by design, and the foreground flags matter
+// only inside the cycle that made them.
 VicII comparable(const VicII& v) {
   VicII c = v;
   c.synced = c.run_end = 0;
+  std::memset(c.fg, 0, sizeof c.fg);
   return c;
 }
 
@@ -52,7 +55,7 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
     ASSERT_EQ(a->cpu.pc, b->cpu.pc) << what << " at cycle " << a->cycle;
     if (--next_check > 0) continue;
     rng = rng * 1103515245u + 12345u;
-    next_check = 1 + static_cast<int>((rng >> 16) % 40);
+    next_check = 1 + static_cast<int>((rng >> 16) % 12);
     vic_sync(a.get());
     const VicII va = comparable(a->vic), vb = comparable(b->vic);
     if (std::memcmp(&va, &vb, sizeof va) != 0) {

@@ -324,6 +324,9 @@ TEST(VicQuietState, ShortcutMatchesFullCycle) {
         vic_cycle(b.get());
         VicII va = a->vic, vb = b->vic;
         va.quiet = vb.quiet = va.window_steady = vb.window_steady = 0;
+        // The foreground flags matter only inside the cycle that made them.
+        std::memset(va.fg, 0, sizeof va.fg);
+        std::memset(vb.fg, 0, sizeof vb.fg);
         // The picture is compared once a line: a wrong pixel stays until the next frame.
         const bool check_fb = a->vic.cycle == 1;
         if (std::memcmp(&va, &vb, sizeof va) != 0 ||
