@@ -797,54 +797,73 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
     put(row, oc);
     const u32 bg = argb[0x21];
     const u64 bg2 = bg * 0x100000001ull;
-    // The sequencer and pipeline in locals; the run's first ng cycles are
-    // g-accesses, the rest drain cycles.
-    u8 sr = q.gfx_sr, pair = q.mc_pair, ch = q.char_latch, col = q.colour_latch, phase = q.mc_phase;
-    u8 g2 = q.g_stage2, c2 = q.c_stage2, col2 = q.col_stage2;
-    int xs = q.xscroll_latch;
-    auto group = [&](int i, auto gfx) {
+    const int last = n - 1;
+    // The bytes the pipeline hands each group: group i loads G[i] with the
+    // matrix bytes C[i] and COL[i] at its xscroll pixel, after the pixels of
+    // the latches C[i - 1] and COL[i - 1]. The first ng cycles of the run
+    // take a g-access's bytes, the rest drain.
+    u8 G[VIC_MAX_CYCLES + 2], C[VIC_MAX_CYCLES + 2], COL[VIC_MAX_CYCLES + 2];
+    G[0] = q.g_stage2;
+    C[0] = q.c_stage2;
+    COL[0] = q.col_stage2;
+    G[1] = g1;
+    C[1] = c1;
+    COL[1] = col1;
+    const int take = ng < last ? ng : last;
+    std::memcpy(G + 2, g, static_cast<size_t>(take));
+    std::memset(G + 2 + take, 0, static_cast<size_t>(last - take));
+    if (take) {
+      // The matrix bytes as matrix_bytes hands them out: none past the 40th
+      // or in idle state.
+      const int avail = idle || vmli2 >= 40 ? 0 : 40 - vmli2;
+      const int t = take < avail ? take : avail;
+      std::memcpy(C + 2, v.vm_line + vmli2, static_cast<size_t>(t));
+      std::memcpy(COL + 2, v.colour_line + vmli2, static_cast<size_t>(t));
+      std::memset(C + 2 + t, 0, static_cast<size_t>(take - t));
+      std::memset(COL + 2 + t, 0, static_cast<size_t>(take - t));
+      vmli2 = static_cast<u8>(vmli2 + t);
+      c1 = C[take + 1];
+      col1 = COL[take + 1];
+    }
+    // Drain cycles keep the matrix bytes.
+    for (int k = take; k < last; k++) {
+      C[k + 2] = c1;
+      COL[k + 2] = col1;
+    }
+    if (take < last) vmli2 = 0;
+    g1 = G[last + 1];
+    const int xs0 = q.xscroll_latch, xs1 = ng ? xs_next : xs0;
+    u8 sr = q.gfx_sr, pair = q.mc_pair;
+    u8 col = q.colour_latch;
+    for (; i < last; i++) {
       u32* px = row + (i + 1) * 8;
+      const u8 g2 = G[i];
       u8 pattern = 0;
       if (!sr && !g2 && !pair) {
         std::memcpy(px, &bg2, 8);
         std::memcpy(px + 2, &bg2, 8);
         std::memcpy(px + 4, &bg2, 8);
         std::memcpy(px + 6, &bg2, 8);
-        phase = quiet_mc_phase(xs);
       } else {
+        const int xs = i ? xs1 : xs0;
+        const u8 col2 = COL[i];
+        if (i) col = COL[i - 1];
         pattern = xs ? static_cast<u8>((sr & ~(0xFF >> xs)) | (g2 >> xs)) : g2;
         const u32 fg_old = argb[col & 15], fg_new = argb[col2 & 15];
         for (int j = 0; j < 8; j++) px[j] = (pattern & (0x80 >> j)) ? (j < xs ? fg_old : fg_new) : bg;
         pair = ((g2 << (7 - xs)) & 0x80) ? ((col2 & 8) ? 2 : 3) : 0;
         sr = static_cast<u8>(g2 << (8 - xs));
-        phase = static_cast<u8>((7 - xs) & 1);
       }
       if (SPRITES && sprites_in(rs, i)) {
         // The foreground is the pattern's set pixels.
         u64 cd = 0;
         const u64 put = mix_sprites(v, *rs, i, cd, EXPAND.v[pattern] & BYTES8);
-        for (int j = 0; j < 8; j++) {
-          const u32 sprite = argb[(cd >> (8 * j)) & 0xFF];
-          px[j] = ((put >> (8 * j)) & 1) ? sprite : px[j];
+        for (u64 b = put & BYTES8; b; b &= b - 1) {
+          const int j = __builtin_ctzll(b) >> 3;
+          px[j] = argb[(cd >> (8 * j)) & 0xFF];
         }
       }
-      ch = c2;
-      col = col2;
-      c2 = c1;
-      col2 = col1;
-      g2 = g1;
-      if constexpr (decltype(gfx)::value) {
-        xs = xs_next;
-        g1 = g[i];
-        matrix_bytes(v, idle, vmli2, c1, col1);
-      } else {
-        g1 = 0;
-        vmli2 = 0;
-      }
-    };
-    const int last = n - 1, g_last = ng < last ? ng : last;
-    for (; i < g_last; i++) group(i, std::true_type{});
-    for (; i < last; i++) group(i, std::false_type{});
+    }
     // The groups under the border: the left edge's, and cycle 58's.
     const u64 border = argb[VIC_CODE_BORDER] * 0x100000001ull;
     for (int k = 0; k < last; k++) {
@@ -852,15 +871,17 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
       if (k >= last) break;
       for (int j = 0; j < 8; j += 2) std::memcpy(row + (k + 1) * 8 + j, &border, 8);
     }
+    // The last group through the sequencer itself. The phase after a group
+    // is the same whether it loaded pixels or not.
     q.gfx_sr = sr;
     q.mc_pair = pair;
-    q.char_latch = ch;
-    q.colour_latch = col;
-    q.mc_phase = phase;
-    q.g_stage2 = g2;
-    q.c_stage2 = c2;
-    q.col_stage2 = col2;
-    q.xscroll_latch = static_cast<u8>(xs);
+    q.char_latch = C[last - 1];
+    q.colour_latch = COL[last - 1];
+    q.mc_phase = static_cast<u8>((7 - (last - 1 ? xs1 : xs0)) & 1);
+    q.g_stage2 = G[last];
+    q.c_stage2 = C[last];
+    q.col_stage2 = COL[last];
+    q.xscroll_latch = static_cast<u8>(xs1);
     window_seq<SEL>(q, codes, fgm);
     if (SPRITES && sprites_in(rs, i)) mix_sprites(v, *rs, i, codes, fgm);
     if (i < covered || i >= border_from) codes = BYTES8 * VIC_CODE_BORDER;
