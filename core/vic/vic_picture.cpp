@@ -658,6 +658,86 @@ void sprite_pixels(RunSprites& rs, int p, int p_start, int np, u8 bit, const u8*
   }
 }
 
+// A sprite's data as pixel masks ($FF per pixel), eight pixels at a time:
+// hires expanded from a nibble, multicolour from a byte (hi and lo bit of
+// each pixel's pair) or, expanded, from a nibble.
+struct SpriteMasks {
+  u64 xexp[16];
+  u64 mc_hi[256], mc_lo[256];
+  u64 mcx_hi[16], mcx_lo[16];
+};
+constexpr SpriteMasks make_sprite_masks() {
+  SpriteMasks t{};
+  for (int j = 0; j < 8; j++) {
+    const u64 px = 0xFFull << (8 * j);
+    for (int n = 0; n < 16; n++) {
+      if (n & (8 >> (j / 2))) t.xexp[n] |= px;
+      if (n & (8 >> (2 * (j / 4)))) t.mcx_hi[n] |= px;
+      if (n & (4 >> (2 * (j / 4)))) t.mcx_lo[n] |= px;
+    }
+    for (int b = 0; b < 256; b++) {
+      if (b & (0x80 >> (2 * (j / 2)))) t.mc_hi[b] |= px;
+      if (b & (0x40 >> (2 * (j / 2)))) t.mc_lo[b] |= px;
+    }
+  }
+  return t;
+}
+constexpr SpriteMasks SPRITE_MASKS = make_sprite_masks();
+
+// The whole of a sprite that starts at pixel p with pixel 0 and data in its
+// shift register, and stops inside the run: the same pixels, codes and
+// collisions as sprite_pixels, a group of eight at a time. It stops with
+// its shift register and pixel empty, the expansion toggle clear when
+// expanded and the multicolour toggle clear in multicolour (its last
+// pixels leave them so).
+template <bool MC, bool XEXP>
+void sprite_pixels_whole(RunSprites& rs, int p, u8 bit, const u8* code, u8 behind, u32 sr, u8& meet) {
+  const u64 c1 = code[1] * BYTES8, c2 = code[2] * BYTES8, c3 = code[3] * BYTES8;
+  const u64 bits = bit * BYTES8, behinds = behind * BYTES8;
+  for (int c = 0; c < (XEXP ? 6 : 3); c++, p += 8) {
+    u64 present, codes;
+    if (XEXP) {
+      const u32 nib = (sr >> (20 - 4 * c)) & 15;
+      if (MC) {
+        const u64 hi = SPRITE_MASKS.mcx_hi[nib], lo = SPRITE_MASKS.mcx_lo[nib];
+        present = hi | lo;
+        codes = (c1 & lo & ~hi) | (c2 & hi & ~lo) | (c3 & hi & lo);
+      } else {
+        present = SPRITE_MASKS.xexp[nib];
+        codes = c2 & present;
+      }
+    } else {
+      const u32 byte = (sr >> (16 - 8 * c)) & 0xFF;
+      if (MC) {
+        const u64 hi = SPRITE_MASKS.mc_hi[byte], lo = SPRITE_MASKS.mc_lo[byte];
+        present = hi | lo;
+        codes = (c1 & lo & ~hi) | (c2 & hi & ~lo) | (c3 & hi & lo);
+      } else {
+        present = EXPAND.v[byte];
+        codes = c2 & present;
+      }
+    }
+    if (!present) continue;
+    u64 shown, cw, bw;
+    std::memcpy(&shown, rs.shown + p, 8);
+    std::memcpy(&cw, rs.code + p, 8);
+    std::memcpy(&bw, rs.behind + p, 8);
+    // A higher sprite already here: both collide.
+    if (u64 hit = shown & present) {
+      hit |= hit >> 32;
+      hit |= hit >> 16;
+      hit |= hit >> 8;
+      meet |= static_cast<u8>(hit | bit);
+    }
+    shown |= bits & present;
+    cw = (cw & ~present) | codes;
+    bw = (bw & ~present) | (behinds & present);
+    std::memcpy(rs.shown + p, &shown, 8);
+    std::memcpy(rs.code + p, &cw, 8);
+    std::memcpy(rs.behind + p, &bw, 8);
+  }
+}
+
 // No DMA, display check, collision clear or latch change falls in a window
 // run, so each sprite sees no event but its own start and shifts on its own
 // through the run. Sprite-sprite collisions are the graphics' no concern,
@@ -694,7 +774,22 @@ void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
     bool xt = v.xexp_toggle & bit, mt = v.mc_toggle & bit;
     const u8 code[4] = {0, 0x25, static_cast<u8>(0x27 + k), 0x26};
     const u8 behind = (v.prio_latch & bit) ? 1 : 0;
-    switch (((v.mc_latch & bit) ? 2 : 0) | ((v.xexp_latch & bit) ? 1 : 0)) {
+    const bool mc = v.mc_latch & bit, xexp = v.xexp_latch & bit;
+    if (!sh && !pix && sr && p_start + (xexp ? 48 : 24) + 6 <= np) {
+      // Starts and stops inside the run.
+      switch ((mc ? 2 : 0) | (xexp ? 1 : 0)) {
+        case 0: sprite_pixels_whole<false, false>(rs, p_start, bit, code, behind, sr, meet); break;
+        case 1: sprite_pixels_whole<false, true>(rs, p_start, bit, code, behind, sr, meet); break;
+        case 2: sprite_pixels_whole<true, false>(rs, p_start, bit, code, behind, sr, meet); break;
+        default: sprite_pixels_whole<true, true>(rs, p_start, bit, code, behind, sr, meet); break;
+      }
+      v.sprite_sr[k] = 0;
+      v.sprite_pix[k] = 0;
+      v.xexp_toggle = static_cast<u8>(xexp ? v.xexp_toggle & ~bit : v.xexp_toggle | bit);
+      v.mc_toggle = static_cast<u8>(mc ? v.mc_toggle & ~bit : v.mc_toggle | bit);
+      continue;
+    }
+    switch ((mc ? 2 : 0) | (xexp ? 1 : 0)) {
       case 0: sprite_pixels<false, false>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
       case 1: sprite_pixels<false, true>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
       case 2: sprite_pixels<true, false>(rs, 0, p_start, np, bit, code, behind, sr, pix, sh, xt, mt, meet); break;
