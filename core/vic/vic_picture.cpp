@@ -695,28 +695,19 @@ void sprite_pixels_whole(RunSprites& rs, int p, u8 bit, const u8* code, u8 behin
   const u64 c1 = code[1] * BYTES8, c2 = code[2] * BYTES8, c3 = code[3] * BYTES8;
   const u64 bits = bit * BYTES8, behinds = behind * BYTES8;
   for (int c = 0; c < (XEXP ? 6 : 3); c++, p += 8) {
-    u64 present, codes;
+    // The pixels' pairs (hires: value 2, the high bit alone).
+    u64 hi, lo = 0;
     if (XEXP) {
       const u32 nib = (sr >> (20 - 4 * c)) & 15;
-      if (MC) {
-        const u64 hi = SPRITE_MASKS.mcx_hi[nib], lo = SPRITE_MASKS.mcx_lo[nib];
-        present = hi | lo;
-        codes = (c1 & lo & ~hi) | (c2 & hi & ~lo) | (c3 & hi & lo);
-      } else {
-        present = SPRITE_MASKS.xexp[nib];
-        codes = c2 & present;
-      }
+      hi = MC ? SPRITE_MASKS.mcx_hi[nib] : SPRITE_MASKS.xexp[nib];
+      if (MC) lo = SPRITE_MASKS.mcx_lo[nib];
     } else {
       const u32 byte = (sr >> (16 - 8 * c)) & 0xFF;
-      if (MC) {
-        const u64 hi = SPRITE_MASKS.mc_hi[byte], lo = SPRITE_MASKS.mc_lo[byte];
-        present = hi | lo;
-        codes = (c1 & lo & ~hi) | (c2 & hi & ~lo) | (c3 & hi & lo);
-      } else {
-        present = EXPAND.v[byte];
-        codes = c2 & present;
-      }
+      hi = MC ? SPRITE_MASKS.mc_hi[byte] : EXPAND.v[byte];
+      if (MC) lo = SPRITE_MASKS.mc_lo[byte];
     }
+    const u64 present = hi | lo;
+    const u64 codes = MC ? (c1 & lo & ~hi) | (c2 & hi & ~lo) | (c3 & hi & lo) : c2 & hi;
     if (!present) continue;
     u64 shown, cw, bw;
     std::memcpy(&shown, rs.shown + p, 8);
