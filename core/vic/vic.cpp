@@ -895,8 +895,8 @@ static void quiet_run(Machine* m, VicII& v, int n) {
   const int o_first = first > 15 ? first : 15, o_last = last < 62 ? last : 62;
   if (o_last >= o_first && v.out_row >= 0) {
     u32* px = m->framebuffer + v.out_row * FB_WIDTH + (o_first - 15) * 8;
-    const u32 colour = v.colour_argb[VIC_CODE_BORDER];
-    for (int j = 0; j < (o_last - o_first + 1) * 8; j++) px[j] = colour;
+    const u64 colour2 = v.colour_argb[VIC_CODE_BORDER] * 0x100000001ull;
+    for (int j = 0; j < (o_last - o_first + 1) * 8; j += 2) std::memcpy(px + j, &colour2, 8);
   }
 }
 

@@ -1051,14 +1051,22 @@ void vic_window_run(Machine* m, int n) {
                                                                       : m->ram + bank + cb;
       const u16 mask = (d011 & 0x40) ? 0x1FF : 0x7FF;
       const u8 rc = v.rc;
-      for (int i = 0; i < ng; i++) {
-        g[i] = src[((v.vm_line[vmli] << 3) | rc) & mask];
-        vmli++;
-        vc = (vc + 1) & 0x3FF;
-        if (bad && vmli < 40) {
-          v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), 0);
-          v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+      if (bad) {
+        for (int i = 0; i < ng; i++) {
+          g[i] = src[((v.vm_line[vmli] << 3) | rc) & mask];
+          vmli++;
+          vc = (vc + 1) & 0x3FF;
+          if (vmli < 40) {
+            v.vm_line[vmli] = fetch_view(m, static_cast<u16>(vm_base | vc), 0);
+            v.colour_line[vmli] = m->color_ram[vc] & 0x0F;
+          }
         }
+      } else {
+        // The matrix bytes stay as the bad line fetched them.
+        const u8* line = v.vm_line + vmli;
+        for (int i = 0; i < ng; i++) g[i] = src[((line[i] << 3) | rc) & mask];
+        vmli = static_cast<u8>(vmli + ng);
+        vc = (vc + ng) & 0x3FF;
       }
     } else {
       for (int i = 0; i < ng; i++) {
