@@ -79,7 +79,7 @@ a_back: sta $D021
         tya
         sta $D022,x
         jmp loop
-a_d016: and #$17
+a_d016: and #$1F         ; 38 or 40 columns, scroll, multicolour
         ora #$C0
         sta $D016
         jmp loop
