@@ -211,7 +211,9 @@ namespace {
 [[gnu::noinline]] void cpu_read_held(Machine* m) {
   const u64 start = m->cycle;
   m->cpu.rdy_stalled = 1;
+  m->cpu_held = 1;
   while (m->vic.ba_low) machine_cycle(m);
+  m->cpu_held = 0;
   if (m->reu.dma_active) reu_dma_run(m);
   cpu_stall_adjust(&m->cpu, start, m->cycle);
 }

@@ -72,6 +72,9 @@ struct Machine {
   // before the SID's batch falls due, whichever comes first. Whatever moves
   // one of them earlier lowers it too.
   u64 next_event;
+  // The CPU waits on RDY in a read cycle: it stays held while BA is low and
+  // looks at nothing else.
+  u8 cpu_held;
   u8 quiet_off;
   u64 kernal_idle_cycle;
   u8 key_matrix[8];

@@ -46,6 +46,9 @@ static u8 WINDOW2_RUN[VIC_MODELS][16][VIC_MAX_CYCLES + 1];
 using CycleSet = unsigned __int128;
 static CycleSet SPRITE_BA_CYCLES[VIC_MODELS][256];  // per set of sprites with DMA
 static CycleSet GROUP_CYCLES[VIC_MODELS][64];
+// The cycles a held run stops before: the slow and g-access cycles and
+// those past the end of the line.
+static CycleSet HELD_STOPS[VIC_MODELS];
 static void build_run_tables();
 
 static int wrap_cycle(int c, int n) {
@@ -720,7 +723,9 @@ static void build_run_tables() {
       for (int set = 0; set < 256; set++)
         if (SPRITE_BA[m][n] & set) SPRITE_BA_CYCLES[m][set] |= static_cast<CycleSet>(1) << n;
       GROUP_CYCLES[m][VIC_XPOS[m][n == 1 ? lc : n - 1] >> 3] |= static_cast<CycleSet>(1) << n;
+      if (VIC_CYCLE_FLAGS[m][n] & (VCF_SLOW | VCF_GFX)) HELD_STOPS[m] |= static_cast<CycleSet>(1) << n;
     }
+    HELD_STOPS[m] |= ~((static_cast<CycleSet>(2) << lc) - 1);
     for (int c = 0; c <= VIC_MAX_CYCLES; c++) {
       for (int var = 0; var < 4; var++) {
         const bool gate = var & 1, bad = var & 2;
@@ -848,6 +853,16 @@ static void quiet_run(Machine* m, VicII& v, int n) {
     const u8 pa = upto[0][last] & static_cast<u8>(~upto[0][first - 1]);
     const u8 s2 = upto[1][last] & static_cast<u8>(~upto[1][first - 1]);
     const u8 re = upto[2][last] & static_cast<u8>(~upto[2][first - 1]);
+    // A sprite with DMA (a held run, the CPU waiting with BA low all
+    // through) reads its data instead: the phase-2 bytes once BA has been
+    // low for three cycles, ba_countdown being the count before the run.
+    const int lc = VIC_MODEL_TABLE[model].cycles;
+    auto data = [&](int k, int c, bool phi2) {
+      const int cd = v.ba_countdown - (c - first + 1);
+      const u16 a = static_cast<u16>(((v.sprite_ptr[k] << 6) | v.mc[k]) & 0x3FFF);
+      v.mc[k] = (v.mc[k] + 1) & 63;
+      return static_cast<u32>(!phi2 || cd <= 0 ? fetch_view(m, a, ultimax) : 0xFF);
+    };
     if (pa) {
       const u16 ptrs = static_cast<u16>(((v.regs[0x18] << 6) & 0x3C00) | 0x3F8);
       for (u8 bits = pa; bits; bits &= bits - 1) {
@@ -855,13 +870,23 @@ static void quiet_run(Machine* m, VicII& v, int n) {
         v.sprite_ptr[k] = fetch_view(m, static_cast<u16>(ptrs | k), ultimax);
         v.dma_data[k] |= 0xFF0000;
       }
+      for (u8 bits = pa & v.dma_on; bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        v.dma_data[k] = (v.dma_data[k] & 0x00FFFF) | (data(k, VIC_MODEL_TABLE[model].paccess[k], true) << 16);
+      }
     }
-    if (s2) {
+    if (s2 & ~v.dma_on) {
       const u32 low = (static_cast<u32>(fetch_view(m, 0x3FFF, ultimax)) << 8) | 0xFF;
-      for (u8 bits = s2; bits; bits &= bits - 1) {
+      for (u8 bits = s2 & ~v.dma_on; bits; bits &= bits - 1) {
         const int k = __builtin_ctz(bits);
         v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | low;
       }
+    }
+    for (u8 bits = s2 & v.dma_on; bits; bits &= bits - 1) {
+      const int k = __builtin_ctz(bits);
+      const int c = VIC_MODEL_TABLE[model].paccess[k] % lc + 1;
+      const u32 mid = data(k, c, false);
+      v.dma_data[k] = (v.dma_data[k] & 0xFF0000) | (mid << 8) | data(k, c, true);
     }
     for (u8 bits = re; bits; bits &= bits - 1) {
       const int k = __builtin_ctz(bits);
@@ -881,6 +906,8 @@ static void quiet_run(Machine* m, VicII& v, int n) {
   const u16 fl = VIC_CYCLE_FLAGS[model][last];
   if (fl & VCF_GFX) v.last_bus = v.g_data;
   else if (fl & VCF_PACCESS) v.last_bus = v.sprite_ptr[SPRITE_PACCESS[model][last]];
+  else if ((fl & VCF_SACCESS2) && (v.dma_on & (1 << SPRITE_SACCESS2[model][last])))
+    v.last_bus = static_cast<u8>(v.dma_data[SPRITE_SACCESS2[model][last]] >> 8);
   else if (fl & VCF_REFRESH) v.last_bus = fetch_view(m, static_cast<u16>(0x3F00 | static_cast<u8>(refresh_end + 1)), ultimax);
   else v.last_bus = fetch_view(m, 0x3FFF, ultimax);
   v.refresh = refresh_end;
@@ -931,6 +958,11 @@ void vic_catch_up(Machine* m) {
     for (int i = 0; i < n; i++) vic_step(m);
   } else if (v.quiet) {
     quiet_run(m, v, n);
+    if (v.run_held) {
+      // BA stayed low through the held run.
+      v.aec_low = (v.dma_on & SPRITE_AEC[v.model][v.cycle]) ? 1 : 0;
+      v.ba_countdown = static_cast<u8>(v.ba_countdown > n ? v.ba_countdown - n : 0);
+    }
   } else {
     // A run from the left edge does cycle 16's sprite DMA control first: it
     // changes nothing the pixels of the run look at.
@@ -1002,6 +1034,7 @@ static bool window_open_run(Machine* m, VicII& v) {
   // border still set and takes the edge).
   v.quiet = v.window_steady = 0;
   v.run_end = m->cycle + static_cast<u64>(room);
+  v.run_held = 0;
   return true;
 }
 
@@ -1009,6 +1042,7 @@ static bool window_open_run(Machine* m, VicII& v) {
 // chip's cycle v.cycle with the state as it is.
 static void plan_run(Machine* m, VicII& v, u64 base) {
   v.run_end = 0;
+  v.run_held = 0;
   // Cycle 2 runs late but in the last line, where it starts line 0.
   if (m->quiet_off || v.line0_pending) return;
   if (v.quiet == 1) {
@@ -1039,6 +1073,17 @@ static void plan_run(Machine* m, VicII& v, u64 base) {
     const int var = (v.bad_line ? 1 : 0) | (held ? 2 : 0) | ((v.regs[0x16] & 8) ? 4 : 0) | (sprite_starts(v) ? 0 : 8);
     const int room = WINDOW2_RUN[v.model][var][v.cycle];
     v.run_end = base + static_cast<u64>(sprites_cut(v, room, sprites_late ? 0 : v.display_latch));
+  } else if (v.quiet == 2 && v.ba_low && m->cpu_held && !v.bad_line && !v.shifting) {
+    // Sprite DMA in the border with the CPU held: while BA stays low it
+    // waits and looks at nothing else, so the quiet cycles up to the first
+    // one where BA rises, a slow or g-access cycle, or a group where a
+    // sprite shown starts run late, their sprites reading their data.
+    CycleSet stop = ~SPRITE_BA_CYCLES[v.model][v.dma_on] | HELD_STOPS[v.model];
+    for (u8 bits = v.display_latch | v.display_on; bits; bits &= bits - 1)
+      stop |= GROUP_CYCLES[v.model][v.x_latch[__builtin_ctz(bits)] >> 3];
+    const u64 lo = static_cast<u64>(stop >> (v.cycle + 1));
+    v.run_end = base + static_cast<u64>(lo ? __builtin_ctzll(lo) : 64);
+    v.run_held = 1;
   }
 }
 

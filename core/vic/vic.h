@@ -136,6 +136,7 @@ struct VicII {
   // into `watch`, any I/O access, the light pen) comes after it.
   u64 synced;
   u64 run_end;
+  u8 run_held;  // the run is sprite DMA with the CPU held: its cycles step as they are
   u64 watch;  // 1K blocks of the CPU's address space the chip may fetch from, in any bank
 };
 

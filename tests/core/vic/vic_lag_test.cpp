@@ -18,6 +18,7 @@ namespace {
 VicII comparable(const VicII& v) {
   VicII c = v;
   c.synced = c.run_end = 0;
+  c.run_held = 0;
   std::memset(c.fg, 0, sizeof c.fg);
   return c;
 }
