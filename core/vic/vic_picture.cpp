@@ -798,6 +798,12 @@ void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
   }
 }
 
+inline u64 load8(const u8* p) {
+  u64 w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
 // Whether a sprite shows a pixel in run cycle i.
 inline bool sprites_in(const RunSprites* rs, int i) {
   if (!rs) return false;
@@ -922,6 +928,20 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
     u8 sr = q.gfx_sr, pair = q.mc_pair;
     u8 col = q.colour_latch;
     for (; i < last; i++) {
+      if (!SPRITES && !sr && !pair) {
+        // A stretch of background: no pattern byte.
+        int j = i;
+        while (j + 8 <= last && !load8(G + j)) j += 8;
+        while (j < last && !G[j]) j++;
+        for (; i < j; i++) {
+          u32* px = row + (i + 1) * 8;
+          std::memcpy(px, &bg2, 8);
+          std::memcpy(px + 2, &bg2, 8);
+          std::memcpy(px + 4, &bg2, 8);
+          std::memcpy(px + 6, &bg2, 8);
+        }
+        if (i == last) break;
+      }
       u32* px = row + (i + 1) * 8;
       const u8 g2 = G[i];
       u8 pattern = 0;
