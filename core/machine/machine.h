@@ -134,7 +134,8 @@ inline bool drive1581_active(const Machine* m) { return m->drive1581.active != 0
 // inside the machine does this first (the register accesses do it
 // themselves).
 inline void machine_quiet_settle(Machine* m) {
-  const u32 e = static_cast<u32>(m->cycle - m->quiet_from);
+  // A cycle count set back from outside (a test) counts as no time.
+  const u32 e = m->cycle > m->quiet_from ? static_cast<u32>(m->cycle - m->quiet_from) : 0;
   m->cia1.steady_ticks -= e;
   m->cia2.steady_ticks -= e;
   m->tod_divider += e;
@@ -152,7 +153,7 @@ inline void machine_quiet_end(Machine* m) {
 // have fallen due. Needed before anything reaches the machine's SID; what
 // changes its batches then lowers next_event (machine_sid_touched).
 inline void machine_sid_settle(Machine* m) {
-  u64 e = m->cycle - m->sid_synced;
+  u64 e = m->cycle > m->sid_synced ? m->cycle - m->sid_synced : 0;
   m->sid_synced = m->cycle;
   while (e >= m->sid.countdown) {
     e -= m->sid.countdown;

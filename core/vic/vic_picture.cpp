@@ -970,13 +970,11 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
         }
       }
     }
-    // The groups under the border: the left edge's, and cycle 58's.
+    // The left edge's groups are under the border (cycle 58's, always the
+    // run's last, waits as codes below).
     const u64 border = argb[VIC_CODE_BORDER] * 0x100000001ull;
-    for (int k = 0; k < last; k++) {
-      if (k == covered) k = border_from > k ? border_from : k;
-      if (k >= last) break;
+    for (int k = 0; k < covered && k < last; k++)
       for (int j = 0; j < 8; j += 2) std::memcpy(row + (k + 1) * 8 + j, &border, 8);
-    }
     // The last group through the sequencer itself. The phase after a group
     // is the same whether it loaded pixels or not.
     q.gfx_sr = sr;

@@ -31,6 +31,23 @@ TEST(MachineCycle, TodTickPeriodFollowsTheVideoStandard) {
   }
 }
 
+// The CIAs and the SID are caught up from the cycle count when looked at: a
+// count set back from outside (as tests do) must count as no time, not as
+// nearly 2^64 cycles.
+TEST(MachineCycle, ACycleCountSetBackCountsAsNoTime) {
+  auto m = test_machine_new();
+  for (int i = 0; i < 5000; ++i) machine_cycle(m.get());
+  machine_quiet_settle(m.get());
+  machine_sid_settle(m.get());
+  const u32 ticks = m->cia1.steady_ticks, countdown = m->sid.countdown, divider = m->tod_divider;
+  m->cycle -= 3000;
+  machine_quiet_settle(m.get());
+  machine_sid_settle(m.get());
+  EXPECT_EQ(m->cia1.steady_ticks, ticks);
+  EXPECT_EQ(m->sid.countdown, countdown);
+  EXPECT_EQ(m->tod_divider, divider);
+}
+
 // The machine state is plain bytes: copying it back into the same object
 // rewinds it (the CPU wiring keeps pointing at that object).
 struct Rewind {
