@@ -688,9 +688,8 @@ static bool quiet_deferrable(int n, u16 f, bool gate, bool bad, bool whole_line)
 // row counter step, the sprite display check and on the 6569 sprite 0's
 // p-access (a sprite with DMA would have cut the run with its BA cycles).
 static inline bool window_edge_idle(const VicII& v, int n, u16 f) {
-  if (n == 58) return (v.regs[0x16] & 8) && !sprite_starts(v) && !(f & (VCF_GFX | VCF_SACCESS2 | VCF_SEQ_EVENT));
-  return (n == 56 || n == 57) && (v.regs[0x16] & 8) && !sprite_starts(v) &&
-         !(f & (VCF_GFX | VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT));
+  const u16 fetches = VCF_GFX | VCF_SACCESS2 | VCF_SEQ_EVENT | (n == 58 ? 0 : VCF_PACCESS);
+  return n >= 56 && n <= 58 && (v.regs[0x16] & 8) && !sprite_starts(v) && !(f & fetches);
 }
 
 // In the steady window: the g-access cycles (and the idle slow ones) and the
@@ -984,12 +983,35 @@ static inline bool collisions_irq_still(const VicII& v) {
   return v.irq_out || !(rise & v.irq_enable & ~v.irq_flags);
 }
 
+// The cycles whose group of pixels holds the start of one of the sprites
+// `starts`.
+[[gnu::always_inline]] static inline CycleSet start_cycles(const VicII& v, u8 starts) {
+  CycleSet cycles = 0;
+  for (u8 bits = starts; bits; bits &= bits - 1) cycles |= GROUP_CYCLES[v.model][v.x_latch[__builtin_ctz(bits)] >> 3];
+  return cycles;
+}
+
+// Whether BA and AEC are as the window's runs keep them: held by a bad
+// line's c-accesses (then `held`) or free.
+[[gnu::always_inline]] static inline bool window_bus(const VicII& v, bool& held) {
+  held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
+  return held || (!v.ba_low && !v.aec_low && v.ba_countdown == 4);
+}
+
+// The cycles after cycle c that a window run may take by the cycle kinds,
+// with sprites at work or none.
+[[gnu::always_inline]] static inline int window_table_room(const VicII& v, int c, bool sprites, bool held) {
+  const bool csel = v.regs[0x16] & 8, no_start = !sprite_starts(v);
+  if (sprites)
+    return WINDOW2_RUN[v.model][(v.bad_line ? 1 : 0) | (held ? 2 : 0) | (csel ? 4 : 0) | (no_start ? 8 : 0)][c];
+  return WINDOW_RUN[v.model][(csel ? 1 : 0) | (no_start ? 2 : 0) | (held ? 4 : 0)][c];
+}
+
 // A run of `room` cycles after the current one, cut short before the first
 // cycle in which a sprite's DMA holds BA or one of the sprites `starts`
 // would start.
 static inline int sprites_cut(const VicII& v, int room, u8 starts) {
-  CycleSet stop = SPRITE_BA_CYCLES[v.model][v.dma_on];
-  for (u8 bits = starts; bits; bits &= bits - 1) stop |= GROUP_CYCLES[v.model][v.x_latch[__builtin_ctz(bits)] >> 3];
+  CycleSet stop = SPRITE_BA_CYCLES[v.model][v.dma_on] | start_cycles(v, starts);
   stop >>= v.cycle + 1;
   const u64 lo = static_cast<u64>(stop);
   int first;  // cycles before the first stop
@@ -1016,18 +1038,15 @@ static bool window_open_run(Machine* m, VicII& v) {
   if (v.bad_line != v.bl_cond || (v.bad_line && v.idle) || !vic_window_settled(v)) return false;
   if ((VIC_CYCLE_FLAGS[model][16] | VIC_CYCLE_FLAGS[model][17]) & (VCF_PACCESS | VCF_SACCESS2 | VCF_SEQ_EVENT))
     return false;
-  const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
-  if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return false;
-  const bool starts = sprite_starts(v);
+  bool held;
+  if (!window_bus(v, held)) return false;
   int room;
   if (v.dma_on | v.display_latch | v.shifting) {
     const bool sprites_late = !v.paused && collisions_irq_still(v);
     if (v.shifting && !sprites_late) return false;
-    const int var = (v.bad_line ? 1 : 0) | (held ? 2 : 0) | 4 | (starts ? 0 : 8);
-    room = sprites_cut(v, 2 + WINDOW2_RUN[model][var][17], sprites_late ? 0 : v.display_latch);
+    room = sprites_cut(v, 2 + window_table_room(v, 17, true, held), sprites_late ? 0 : v.display_latch);
   } else {
-    const int var = 1 | (starts ? 0 : 2) | (held ? 4 : 0);
-    room = 2 + WINDOW_RUN[model][var][17];
+    room = 2 + window_table_room(v, 17, false, held);
   }
   if (room < 2) return false;
   // Cycle 16 leaves the chip in neither state (vic_window_run sees the
@@ -1050,10 +1069,9 @@ static void plan_run(Machine* m, VicII& v, u64 base) {
     if (v.vborder && v.vborder_gate && !sprite_starts(v)) var |= 4;
     v.run_end = base + QUIET_RUN[v.model][var][v.cycle];
   } else if (v.window_steady == 1) {
-    int var = ((v.regs[0x16] & 8) ? 1 : 0) | (sprite_starts(v) ? 0 : 2);
-    if (v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown) var |= 4;
-    else if (v.ba_low || v.aec_low || v.ba_countdown != 4) return;
-    v.run_end = base + WINDOW_RUN[v.model][var][v.cycle];
+    bool held;
+    if (!window_bus(v, held)) return;
+    v.run_end = base + static_cast<u64>(window_table_room(v, v.cycle, false, held));
   } else if (v.quiet == 2 && !v.shifting && !v.ba_low && !v.aec_low && v.ba_countdown == 4) {
     // Sprites about in the border: the cycles up to the next sprite DMA (BA
     // falls), slow cycle or group where a sprite shown, or turned on by the
@@ -1068,19 +1086,17 @@ static void plan_run(Machine* m, VicII& v, u64 base) {
     // none may be shifting.
     const bool sprites_late = !v.paused && collisions_irq_still(v);
     if (v.shifting && !sprites_late) return;
-    const bool held = v.bad_line && v.ba_low && v.aec_low && !v.ba_countdown;
-    if (!held && (v.ba_low || v.aec_low || v.ba_countdown != 4)) return;
-    const int var = (v.bad_line ? 1 : 0) | (held ? 2 : 0) | ((v.regs[0x16] & 8) ? 4 : 0) | (sprite_starts(v) ? 0 : 8);
-    const int room = WINDOW2_RUN[v.model][var][v.cycle];
+    bool held;
+    if (!window_bus(v, held)) return;
+    const int room = window_table_room(v, v.cycle, true, held);
     v.run_end = base + static_cast<u64>(sprites_cut(v, room, sprites_late ? 0 : v.display_latch));
   } else if (v.quiet == 2 && v.ba_low && m->cpu_held && !v.bad_line && !v.shifting) {
     // Sprite DMA in the border with the CPU held: while BA stays low it
     // waits and looks at nothing else, so the quiet cycles up to the first
     // one where BA rises, a slow or g-access cycle, or a group where a
     // sprite shown starts run late, their sprites reading their data.
-    CycleSet stop = ~SPRITE_BA_CYCLES[v.model][v.dma_on] | HELD_STOPS[v.model];
-    for (u8 bits = v.display_latch | v.display_on; bits; bits &= bits - 1)
-      stop |= GROUP_CYCLES[v.model][v.x_latch[__builtin_ctz(bits)] >> 3];
+    const CycleSet stop = ~SPRITE_BA_CYCLES[v.model][v.dma_on] | HELD_STOPS[v.model] |
+                          start_cycles(v, v.display_latch | v.display_on);
     const u64 lo = static_cast<u64>(stop >> (v.cycle + 1));
     v.run_end = base + static_cast<u64>(lo ? __builtin_ctzll(lo) : 64);
     v.run_held = 1;

@@ -798,6 +798,14 @@ void run_sprites(VicII& v, int start, int n, RunSprites& rs) {
   }
 }
 
+// A group of eight pixels in one colour, given twice in a word.
+inline void fill_group(u32* px, u64 colour2) {
+  std::memcpy(px, &colour2, 8);
+  std::memcpy(px + 2, &colour2, 8);
+  std::memcpy(px + 4, &colour2, 8);
+  std::memcpy(px + 6, &colour2, 8);
+}
+
 inline u64 load8(const u8* p) {
   u64 w;
   std::memcpy(&w, p, 8);
@@ -873,10 +881,7 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
   auto put = [&](u32* px, u64 cd) {
     if (cd == BYTES8 * (cd & 0xFF)) {
       const u64 all = argb[cd & 0xFF] * 0x100000001ull;
-      std::memcpy(px, &all, 8);
-      std::memcpy(px + 2, &all, 8);
-      std::memcpy(px + 4, &all, 8);
-      std::memcpy(px + 6, &all, 8);
+      fill_group(px, all);
     } else {
       for (int j = 0; j < 8; j++) px[j] = argb[(cd >> (8 * j)) & 0xFF];
     }
@@ -935,10 +940,7 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
         while (j < last && !G[j]) j++;
         for (; i < j; i++) {
           u32* px = row + (i + 1) * 8;
-          std::memcpy(px, &bg2, 8);
-          std::memcpy(px + 2, &bg2, 8);
-          std::memcpy(px + 4, &bg2, 8);
-          std::memcpy(px + 6, &bg2, 8);
+          fill_group(px, bg2);
         }
         if (i == last) break;
       }
@@ -946,10 +948,7 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
       const u8 g2 = G[i];
       u8 pattern = 0;
       if (!sr && !g2 && !pair) {
-        std::memcpy(px, &bg2, 8);
-        std::memcpy(px + 2, &bg2, 8);
-        std::memcpy(px + 4, &bg2, 8);
-        std::memcpy(px + 6, &bg2, 8);
+        fill_group(px, bg2);
       } else {
         const int xs = i ? xs1 : xs0;
         const u8 col2 = COL[i];
@@ -974,7 +973,7 @@ void window_render(Machine* m, int start, int n, int ng, const u8* g, const RunS
     // run's last, waits as codes below).
     const u64 border = argb[VIC_CODE_BORDER] * 0x100000001ull;
     for (int k = 0; k < covered && k < last; k++)
-      for (int j = 0; j < 8; j += 2) std::memcpy(row + (k + 1) * 8 + j, &border, 8);
+      fill_group(row + (k + 1) * 8, border);
     // The last group through the sequencer itself. The phase after a group
     // is the same whether it loaded pixels or not.
     q.gfx_sr = sr;
