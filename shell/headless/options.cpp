@@ -66,6 +66,9 @@ const char* headless_usage() {
          "  --screen-text         print the text screen at exit\n"
          "  --type TEXT           type TEXT once BASIC waits for input (\\n is RETURN)\n"
          "  --bench               print emulated time, host time and their ratio at exit\n"
+         "  --mount-tap FILE      put a TAP file in the datasette without starting it\n"
+         "  --tape-record         press RECORD at the start (on a blank tape if none)\n"
+         "  --save-tape FILE      write the tape as a TAP file at exit\n"
          "  --help                this text\n"
          "\n"
          "Exit status: 0 normal end, 1 cycle limit reached, the value written to\n"
@@ -161,6 +164,12 @@ bool headless_parse_options(int argc, char** argv, HeadlessOptions* o, std::stri
     } else if (arg == "--bench") {
       if (!flag()) return false;
       o->bench = true;
+    } else if (arg == "--mount-tap" || arg == "--save-tape") {
+      if (!need()) return false;
+      (arg == "--mount-tap" ? o->mount_tap : o->save_tape) = value;
+    } else if (arg == "--tape-record") {
+      if (!flag()) return false;
+      o->tape_record = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "unknown option " + arg;
       return false;
