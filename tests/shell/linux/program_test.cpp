@@ -216,6 +216,26 @@ TEST_F(VynProgram, OneFileIsOpenedAndDoubleDashEndsTheOptions) {
       << log;
 }
 
+TEST_F(VynProgram, AFileThatCannotBeReadIsNamedWithTheReason) {
+  silent();
+  const std::string missing = dir_ + "/missing.prg";
+  start({missing});
+  const std::string box = window("VYN");
+  ASSERT_NE(box, "");
+  // The reason also goes to standard error, for a program started from a terminal.
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  std::string log;
+  while (log.find(missing) == std::string::npos && Clock::now() < deadline) {
+    sleep_ms(100);
+    log = capture("cat " + dir_ + "/vyn.log");
+  }
+  EXPECT_NE(log.find("vyn: Cannot read the file.\n\n" + missing + ": not found\n"),
+            std::string::npos)
+      << log;
+  capture("xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
+  EXPECT_NE(window("VYN - Commodore 64"), "") << "the program goes on";
+}
+
 // The command line without a display: nothing of it needs one but the run.
 TEST(VynCommandLine, HelpVersionAndWrongUsageNeedNoDisplay) {
   const struct {
