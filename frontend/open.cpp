@@ -23,7 +23,7 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
   fe->ntsc = m->model != MODEL_PAL;
   fe->sid_8580 = m->sid.model == 1;
   fe->c64c = m->c64c != 0;
-  if (m->reu.size == 512)
+  if (m->reu.size == 512 * 1024)
     fe->expansion = EXPANSION_REU512;
   else if (m->reu.size != 0)
     fe->expansion = EXPANSION_REU16M;

@@ -7,10 +7,6 @@
 struct Machine;
 struct FrontEnd;
 
-// Memory expansions: no REU or GeoRAM can be fitted yet.
-inline int pending_reu_set_size(Machine*, u32 /*kb*/) { return -1; }
-inline int pending_georam_set_size(Machine*, u32 /*kb*/) { return -1; }
-
 // True drives: no drive ROM can be installed yet, so no drive runs.
 inline int pending_drive1541_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }

@@ -23,8 +23,8 @@ void frontend_apply_expansion() {
   const u32 reu_kb = fe->expansion == EXPANSION_REU512   ? 512
                      : fe->expansion == EXPANSION_REU16M ? 16384
                                                          : 0;
-  pending_reu_set_size(m, reu_kb);
-  pending_georam_set_size(m, fe->expansion == EXPANSION_GEORAM ? 512 : 0);
+  reu_set_size(m, reu_kb);
+  georam_set_size(m, fe->expansion == EXPANSION_GEORAM ? 512 : 0);
   machine_reset(m);
 }
 
