@@ -397,3 +397,60 @@ TEST(GeoRam, ExpansionsShareTheBufferOneAtATime) {
   m->reu.mem[0] = 0x9C;
   EXPECT_EQ(georam_read(m.get(), 0xDE00), 0x9C);
 }
+
+namespace {
+
+// Runs the machine (without the CPU) to cycle `cycle` of raster line
+// `line`, then one transfer started there; returns the machine cycles it
+// took.
+u64 cost_from(Machine* m, int type, u32 len, int line, int cycle) {
+  for (int i = 0; i < 400000; ++i) {
+    vic_sync(m);
+    if (m->vic.raster == line && m->vic.cycle == cycle) break;
+    machine_cycle(m);
+  }
+  EXPECT_EQ(m->vic.cycle, cycle);
+  reg(m, 2, 0x00);
+  reg(m, 3, 0x20);
+  reg(m, 4, 0);
+  reg(m, 5, 0);
+  reg(m, 6, 0);
+  reg(m, 7, len & 0xFF);
+  reg(m, 8, len >> 8);
+  reg(m, 1, u8(0x90 | type));
+  const u64 c0 = m->cycle;
+  reu_dma_run(m);
+  return m->cycle - c0;
+}
+
+}  // namespace
+
+// A swap needs the bus for two cycles in a row. Started in cycle 10 of a bad
+// line (BA low in 12-54), its first byte reads in 10 and writes in 11; the
+// second finds BA low in 12, reads in 14, sees AEC taken from 15 and given
+// back in 55, so it reads again in 55 and writes in 56. Started in 11, the
+// first byte sees BA coming for 12 and waits for 55 before it reads. Four
+// bytes then end in cycles 61 and 63 (the closing counted cycle included).
+// A verify that meets a difference with bytes left costs one more cycle.
+TEST(Reu, SwapAndVerifyAroundTheBus) {
+  struct Case {
+    int type;
+    u32 len;
+    int line, cycle;
+    u64 cost;
+    int differ;  // -1: equal blocks
+  };
+  const Case cases[] = {
+      {2, 4, 0x3B, 10, 51, -1}, {2, 4, 0x3B, 11, 52, -1}, {2, 4, 0x3C, 10, 8, -1},
+      {3, 10, 0x3C, 10, 6, 4},  {3, 10, 0x3C, 10, 10, 9}, {3, 10, 0x3C, 10, 10, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("type " + std::to_string(k.type) + " line " + std::to_string(k.line) + " cycle " +
+                 std::to_string(k.cycle));
+    auto m = machine_with_reu(512);
+    ASSERT_TRUE(test_boot(m.get()));
+    for (u32 i = 0; i < k.len; ++i) m->reu.mem[i] = m->ram[0x2000 + i] = u8(i + 1);
+    if (k.differ >= 0) m->reu.mem[k.differ] ^= 0x80;
+    EXPECT_EQ(cost_from(m.get(), k.type, k.len, k.line, k.cycle), k.cost);
+  }
+}
