@@ -25,8 +25,14 @@ bool headless_shell_quit_requested() { return g_quit_requested; }
 void shell_message(int kind, const std::string& text) {
   if (kind == SHELL_WARNING && g_warnings_are_errors) kind = SHELL_ERROR;
   const char* label = kind == SHELL_ERROR ? "error" : kind == SHELL_WARNING ? "warning" : "info";
-  // The text is written as it is: a "%" in a file name stays a "%".
-  std::fprintf(stderr, "VYN %s: %s\n", label, text.c_str());
+  // One line per message: the line breaks a dialog would show become
+  // blanks. The text is written as it is: a "%" in a file name stays a "%".
+  std::string line;
+  for (char c : text) {
+    if (c != '\n') line += c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  }
+  std::fprintf(stderr, "VYN %s: %s\n", label, line.c_str());
 }
 
 int shell_ask(const std::string&, int) { return SHELL_NO; }
