@@ -69,7 +69,7 @@ struct FrontEnd {
   bool paused;
   bool fullscreen;
   int window_scale;
-  int language;
+  int language = 1;  // English (LANGUAGE_ENGLISH) until a language is set
 
   std::vector<u8> drive1541_rom;  // empty or exactly 16384 bytes
   std::vector<u8> drive1581_rom;  // empty or exactly 32768 bytes

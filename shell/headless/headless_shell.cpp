@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "frontend/frontend.h"
+#include "frontend/messages.h"
 #include "frontend/shell.h"
 #include "shell/headless/headless_shell.h"
 
@@ -57,6 +58,8 @@ void shell_set_window_scale(int n) {
 }
 
 void shell_rebuild_menus() {}
+// Scripts and tests get the same texts on every system.
+int shell_system_language() { return LANGUAGE_ENGLISH; }
 int shell_capture_key(const std::string&) { return 0; }
 std::string shell_key_name(int code) {
   std::string name = "#";

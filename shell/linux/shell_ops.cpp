@@ -228,6 +228,12 @@ void shell_set_window_scale(int n) {
 // The window has no menu bar yet, so there is nothing to rebuild.
 void shell_rebuild_menus() {}
 
+int shell_system_language() {
+  std::vector<std::string> names;
+  for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
+  return language_from_names(names);
+}
+
 int shell_capture_key(const std::string& label) {
   LinuxShell* sh = linux_shell();
   GtkWidget* d = gtk_dialog_new();
