@@ -6,9 +6,7 @@
 #include "frontend/shell.h"
 
 const char* const LANGUAGE_LABELS[LANGUAGE_COUNT] = {
-    "&Italiano", "&English", "&Fran\xC3\xA7" "ais", "&Deutsch", "E&spa\xC3\xB1ol",
-    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E (&J)",                                   // 日本語
-    "\xE4\xB8\xAD\xE6\x96\x87\xEF\xBC\x88\xE7\xAE\x80\xE4\xBD\x93\xEF\xBC\x89(&Z)",  // 中文（简体）
+    "&Italiano", "&English", "&Français", "&Deutsch", "E&spañol", "日本語 (&J)", "中文（简体）(&Z)",
 };
 
 namespace {

@@ -26,7 +26,7 @@ std::string accelerator(const std::string& s) {
   std::string a = s.substr(tab + 1);
   const std::pair<const char*, const char*> labels[] = {
       {"Strg", "Ctrl"},     {"Eingabe", "Enter"}, {"Invio", "Enter"},
-      {"Entr\xC3\xA9" "e", "Enter"}, {"Intro", "Enter"},   {"Pausa", "Pause"},
+      {"Entrée", "Enter"}, {"Intro", "Enter"},   {"Pausa", "Pause"},
   };
   for (const auto& [local, english] : labels)
     if (auto at = a.find(local); at != std::string::npos) a.replace(at, std::string(local).size(), english);
@@ -75,7 +75,7 @@ TEST(Languages, EveryEntryKeepsTheMarksOfTheEnglishOne) {
 TEST(Languages, TheEntriesGivenInEveryLanguage) {
   const char* const entry1[LANGUAGE_COUNT] = {
       "&Apri e avvia...\tCtrl+O",  "&Open and run...\tCtrl+O",
-      "&Ouvrir et lancer...\tCtrl+O", "\xC3\x96&" "ffnen und starten...\tStrg+O",
+      "&Ouvrir et lancer...\tCtrl+O", "Ö&ffnen und starten...\tStrg+O",
       "&Abrir y ejecutar...\tCtrl+O",
       "\xE9\x96\x8B\xE3\x81\x84\xE3\x81\xA6\xE5\xAE\x9F\xE8\xA1\x8C(&O)...\tCtrl+O",
       "\xE6\x89\x93\xE5\xBC\x80\xE5\xB9\xB6\xE8\xBF\x90\xE8\xA1\x8C(&O)...\tCtrl+O",
@@ -85,8 +85,7 @@ TEST(Languages, TheEntriesGivenInEveryLanguage) {
   EXPECT_STREQ(message_text_in(0, 60),
                "Joystick da tastiera ATTIVO (porta %d)  \xC2\xB7  F11: tastiera  \xC2\xB7  clic destro: menu");
   EXPECT_STREQ(message_text_in(4, 47), "Pulsa la tecla para: %ls\n\nEsc cancela.");
-  EXPECT_STREQ(message_text_in(2, 79), "Le jeu contenu dans ce fichier est endommag\xC3\xA9 : recr\xC3\xA9"
-                                       "ez-le avec VYN.");
+  EXPECT_STREQ(message_text_in(2, 79), "Le jeu contenu dans ce fichier est endommagé : recréez-le avec VYN.");
   EXPECT_STREQ(message_text_in(9, 0), "&File");  // out of range reads English
 }
 
