@@ -27,10 +27,11 @@ struct HeadlessOptions {
   bool tape_record = false;   // RECORD (with PLAY) pressed at the start
   std::string save_tape;      // the tape written as a TAP file at exit
   bool help = false;
+  bool version = false;
 };
 
 // Fills opts from argv; on wrong usage returns false with a message in error.
 bool headless_parse_options(int argc, char** argv, HeadlessOptions* opts, std::string* error);
 
-// The --help text.
-const char* headless_usage();
+// The --help text, made from the option table.
+std::string headless_usage();
