@@ -112,13 +112,14 @@ bool headless_open_file(const std::string& path, bool autostart) {
 
 // --mount-tap: the tape goes in with PLAY down; nothing is reset or typed.
 bool headless_mount_tape(const std::string& path) {
-  auto bytes = frontend_read_file(path);
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
   if (!bytes) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return false;
   }
   if (tape_insert(frontend_machine(), bytes->data(), bytes->size(), false) < 0) {
-    shell_message(SHELL_WARNING, message_text(72));
+    frontend_show_problem(SHELL_ERROR, 72, path);
     return false;
   }
   return true;
