@@ -23,7 +23,6 @@ constexpr int HEADER_GAP = 9;
 constexpr u8 HEADER_MARK = 0x08;
 constexpr u8 DATA_MARK = 0x07;
 constexpr int DATA_BLOCK_BYTES = 260;  // mark, 256 bytes, checksum, two fill bytes
-constexpr int DATA_BLOCK_BITS = DATA_BLOCK_BYTES * 10;
 constexpr int SYNC_MIN_ONES = 10;
 
 // Error codes of a D64's error bytes that change how a sector is recorded.
