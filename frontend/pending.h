@@ -27,6 +27,5 @@ inline void pending_game_container_read(FrontEnd*) {}
 inline bool pending_game_payload_open(FrontEnd*) { return false; }
 inline void pending_game_apply_conf(FrontEnd*) {}
 
-// Languages and menus: English throughout, no menu states to derive.
-inline void pending_set_language(FrontEnd*, int /*index, -1 automatic*/) {}
+// Menus: no menu states to derive.
 inline void pending_update_menu_states() {}

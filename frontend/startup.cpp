@@ -34,7 +34,7 @@ bool frontend_startup_begin(SettingsStore* settings, const FrontEndPaths& paths)
   pending_game_container_read(fe);
   frontend_load_key_settings();
   frontend_load_language_setting();
-  pending_set_language(fe, fe->language_setting);
+  frontend_set_language(fe->language_setting);
   if (fe->single_game && !pending_game_payload_open(fe)) {
     shell_message(SHELL_ERROR, message_text(79));
     return false;

@@ -10,7 +10,6 @@
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
-#include "frontend/messages.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
 #include "shell/headless/headless_shell.h"
@@ -84,7 +83,12 @@ void apply_machine_options(const HeadlessOptions& o) {
 
 // The ROMs from the named folder, or from the programs' ROM search.
 bool headless_load_roms(const std::string& folder) {
-  if (!folder.empty()) return frontend_load_rom_folder(folder);
+  if (!folder.empty()) {
+    std::string problem;
+    if (frontend_load_rom_folder(folder, &problem)) return true;
+    frontend_show_problem(SHELL_ERROR, 66, problem);
+    return false;
+  }
   frontend_search_roms();
   return frontend_machine()->roms_loaded != 0;
 }
@@ -93,9 +97,10 @@ bool headless_load_roms(const std::string& folder) {
 // reports a refusal itself; here a refused file ends the run, so what a
 // window shows as a warning is an error.
 bool headless_open_file(const std::string& path, bool autostart) {
-  auto bytes = frontend_read_file(path);
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
   if (!bytes) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return false;
   }
   headless_shell_set_warnings_are_errors(true);
@@ -241,8 +246,8 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
   apply_machine_options(o);
   Machine* m = frontend_machine();
   if (!headless_load_roms(o.roms)) {
-    if (!o.roms.empty()) shell_message(SHELL_ERROR, message_text(66));
-    else fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
+    if (o.roms.empty())
+      fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
               "name their folder with --roms DIR");
     return EXIT_UNUSABLE;
   }

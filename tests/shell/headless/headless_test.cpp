@@ -270,17 +270,31 @@ TEST_F(Headless, RomFolderFollowsTheNameAndSizeRules) {
   fs::remove(roms / "char.bin");
   const Result r = run({"--roms", roms.string(), "--limit-frames", "2"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("chargen"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(roms.string() + ": no chargen image of 4096 bytes (chargen: 4095 bytes)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Headless, UnusableFilesEndWithStatusThree) {
   write_file(dir / "short.prg", {0x01, 0x08});
   write_file(dir / "empty.prg", {});
   write_file(dir / "x.d64", std::vector<u8>(100, 0));
-  for (const fs::path& f : {dir / "short.prg", dir / "empty.prg", dir / "missing.prg", dir / "x.d64"}) {
+  const struct {
+    fs::path file;
+    const char* reason; // after the path
+  } cases[] = {
+      {dir / "short.prg", ""},
+      {dir / "empty.prg", ": empty"},
+      {dir / "missing.prg", ": not found"},
+      {dir, ": not a regular file (a folder)"},
+      {dir / "x.d64", ""},
+  };
+  for (const auto& c : cases) {
+    const fs::path& f = c.file;
     SCOPED_TRACE(f.string());
     const Result r = run({"--roms", ROMS, "--limit-frames", "2", f.string()});
     EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(f.string() + c.reason + "\n"), std::string::npos) << r.err;
     // A refusal ends the run, so it is an error, not a warning.
     EXPECT_NE(r.err.find("error"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
