@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "core/expansion/reu.h"
 #include "core/machine/machine.h"
 #include "core/machine/memory.h"
@@ -27,18 +28,20 @@ std::vector<u8> read_file(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: reu_bench [ROM folder]\n"
-                         "Prints the host time of 64 KB REU transfers and of GeoRAM accesses.\n");
-    return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
-  }
-  const std::string dir = argc > 1 ? argv[1] : VYN_TEST_ROM_DIR;
+  const BenchUsage usage = {"reu_bench", "[ROM folder]",
+                            "the host time of 64 KB REU transfers of each type and of GeoRAM page "
+                            "accesses, on the idle machine",
+                            "  ROM folder   basic.bin, kernal.bin, chargen.bin (default the "
+                            "project's test ROMs)\n"};
+  const auto words = bench_args(argc, argv, usage, 1);
+  const std::string dir = words.empty() ? VYN_TEST_ROM_DIR : words[0];
   const auto basic = read_file(dir + "/basic.bin"), kernal = read_file(dir + "/kernal.bin"),
              chargen = read_file(dir + "/chargen.bin");
   if (basic.size() != 8192 || kernal.size() != 8192 || chargen.size() != 4096) {
     std::fprintf(stderr, "reu_bench: no test ROMs in %s\n", dir.c_str());
     return 1;
   }
+  bench_header(usage);
   auto m = std::make_unique<Machine>();
   machine_init(m.get(), 44100);
   machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data());

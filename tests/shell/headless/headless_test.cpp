@@ -106,7 +106,7 @@ std::vector<u8> p00_of(const std::vector<u8>& prg) {
 }
 
 // A T64 archive with a free slot and then the program, whose end address is
-// left at 0 as many tools write it; the zeros behind it load too.
+// left at 0 as many tools write it. It ends with the program's last byte.
 std::vector<u8> t64_of(const std::vector<u8>& prg) {
   std::vector<u8> f(64 + 2 * 32, 0);
   std::memcpy(f.data(), "C64S tape image file", 20);
@@ -120,7 +120,6 @@ std::vector<u8> t64_of(const std::vector<u8>& prg) {
   const u32 off = static_cast<u32>(f.size());
   for (int i = 0; i < 4; ++i) e[8 + i] = static_cast<u8>(off >> (8 * i));
   f.insert(f.end(), prg.begin() + 2, prg.end());
-  f.resize(f.size() + 32, 0); // room for the directory slot behind the last one
   return f;
 }
 
