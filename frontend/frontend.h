@@ -69,7 +69,7 @@ struct FrontEnd {
   bool paused;
   bool fullscreen;
   int window_scale;
-  int language;
+  int language = 1;  // English (LANGUAGE_ENGLISH) until a language is set
 
   std::vector<u8> drive1541_rom;  // empty or exactly 16384 bytes
   std::vector<u8> drive1581_rom;  // empty or exactly 32768 bytes
@@ -126,7 +126,9 @@ std::optional<std::vector<u8>> find_rom_file(const std::string& folder, const st
                                              u64 size);
 std::optional<std::vector<u8>> find_drive_rom(const std::string& folder,
                                               const std::vector<std::string>& prefixes, u64 size);
-bool frontend_load_rom_folder(const std::string& folder);
+// false when one of the three images is missing; problem then names the
+// folder and what is missing in it (or what is wrong with the folder).
+bool frontend_load_rom_folder(const std::string& folder, std::string* problem = nullptr);
 // The folders tried after the saved one, in order.
 std::vector<std::string> frontend_rom_candidates(const FrontEndPaths& paths, bool windows);
 void frontend_search_roms();
@@ -179,8 +181,13 @@ DriveIndicator frontend_drive_indicator(const PixelRect& picture, int text_w, in
 u32 frontend_drive_status();
 
 // Opening files.
-// Reads a regular file of 1..8388608 bytes whole; none otherwise.
-std::optional<std::vector<u8>> frontend_read_file(const std::string& path);
+// Reads a regular file of 1..8388608 bytes whole; none otherwise, with the
+// path and the reason in problem when one is given.
+std::optional<std::vector<u8>> frontend_read_file(const std::string& path,
+                                                  std::string* problem = nullptr);
+// Shows message number message with what went wrong (a path and a reason)
+// after it, two line breaks apart; the message alone when detail is empty.
+void frontend_show_problem(int kind, int message, const std::string& detail);
 void frontend_open_path(const std::string& path, bool autostart);
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart);
 // Agrees when the attached disk holds no unsaved changes or the user lets it go.

@@ -23,7 +23,7 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
   fe->ntsc = m->model != MODEL_PAL;
   fe->sid_8580 = m->sid.model == 1;
   fe->c64c = m->c64c != 0;
-  if (m->reu.size == 512)
+  if (m->reu.size == 512 * 1024)
     fe->expansion = EXPANSION_REU512;
   else if (m->reu.size != 0)
     fe->expansion = EXPANSION_REU16M;
@@ -49,12 +49,8 @@ bool frontend_confirm_disk_change() {
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart) {
   Machine* m = frontend_machine();
   const int r = machine_open_file(m, name.c_str(), data, std::size_t(length), autostart);
-  if (r == -2) {
-    shell_message(SHELL_WARNING, message_text(71));
-    return false;
-  }
   if (r < 0) {
-    shell_message(SHELL_WARNING, message_text(72));
+    frontend_show_problem(SHELL_WARNING, r == -2 ? 71 : 72, name);
     return false;
   }
   if (pending_snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
@@ -64,9 +60,10 @@ bool frontend_open_data(const std::string& name, const u8* data, u64 length, boo
 void frontend_open_path(const std::string& path, bool autostart) {
   FrontEnd* fe = frontend();
   Machine* m = frontend_machine();
-  auto data = frontend_read_file(path);
+  std::string problem;
+  auto data = frontend_read_file(path, &problem);
   if (!data) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return;
   }
   if (!m->roms_loaded) {

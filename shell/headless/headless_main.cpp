@@ -1,5 +1,6 @@
 // vyn-headless: the emulator without a window or pacing, for automated runs.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,16 +10,14 @@
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
-#include "frontend/messages.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
+#include "shell/headless/headless_shell.h"
 #include "shell/headless/options.h"
 #include "shell/headless/outputs.h"
 #ifdef VYN_HEADLESS_GLIB
 #include "shell/common/glib_settings.h"
 #endif
-
-bool headless_shell_quit_requested();
 
 namespace {
 
@@ -28,6 +27,24 @@ enum : int {
   EXIT_USAGE = 2,
   EXIT_UNUSABLE = 3,
 };
+
+// The signal that asked the run to end, 0 while none has.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int sig) { g_stop_signal = sig; }
+
+// SIGINT and SIGTERM end the run between instructions, as a limit does, so
+// that the outputs asked for are still written.
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The conventional status of a program ended by a signal: 128 + its number.
+int stop_status() { return 128 + int(g_stop_signal); }
 
 void fail(const std::string& text) { std::fprintf(stderr, "vyn-headless: %s\n", text.c_str()); }
 
@@ -66,20 +83,30 @@ void apply_machine_options(const HeadlessOptions& o) {
 
 // The ROMs from the named folder, or from the programs' ROM search.
 bool headless_load_roms(const std::string& folder) {
-  if (!folder.empty()) return frontend_load_rom_folder(folder);
+  if (!folder.empty()) {
+    std::string problem;
+    if (frontend_load_rom_folder(folder, &problem)) return true;
+    frontend_show_problem(SHELL_ERROR, 66, problem);
+    return false;
+  }
   frontend_search_roms();
   return frontend_machine()->roms_loaded != 0;
 }
 
 // Opens a file as the programs do: read whole, then by type. The front end
-// reports a failure itself.
+// reports a refusal itself; here a refused file ends the run, so what a
+// window shows as a warning is an error.
 bool headless_open_file(const std::string& path, bool autostart) {
-  auto bytes = frontend_read_file(path);
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
   if (!bytes) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return false;
   }
-  return frontend_open_data(path, bytes->data(), bytes->size(), autostart);
+  headless_shell_set_warnings_are_errors(true);
+  const bool opened = frontend_open_data(path, bytes->data(), bytes->size(), autostart);
+  headless_shell_set_warnings_are_errors(false);
+  return opened;
 }
 
 u64 frame_cycles(const Machine* m) {
@@ -113,7 +140,7 @@ void drain_audio(Run* r) {
 // runs them.
 void run_cycles_until(Run* r, u64 end, int* debug_value, bool* debug_hit) {
   Machine* m = r->m;
-  while (m->cycle < end) {
+  while (m->cycle < end && g_stop_signal == 0) {
     cpu_step(&m->cpu);
     if (m->debug_cart_hit) {
       *debug_hit = true;
@@ -159,6 +186,7 @@ int run(Run* r) {
   Machine* m = r->m;
   const HeadlessOptions& o = *r->o;
   for (;;) {
+    if (g_stop_signal != 0) return stop_status();
     if (o.limit_frames && r->frames >= o.limit_frames) return EXIT_OK;
     const u64 ran = m->cycle - r->start_cycle;
     if (o.limit_cycles && ran >= o.limit_cycles) return EXIT_CYCLE_LIMIT;
@@ -192,9 +220,14 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     return EXIT_USAGE;
   }
   if (o.help) {
-    std::fputs(headless_usage(), stdout);
+    std::fputs(headless_usage().c_str(), stdout);
     return EXIT_OK;
   }
+  if (o.version) {
+    std::puts("vyn-headless (VYN) " VYN_VERSION);
+    return EXIT_OK;
+  }
+  catch_stop_signals();
 
   // No settings file unless one is named, so that runs are reproducible.
   SettingsStore store = memory_settings_store(memory);
@@ -213,8 +246,9 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
   apply_machine_options(o);
   Machine* m = frontend_machine();
   if (!headless_load_roms(o.roms)) {
-    if (!o.roms.empty()) shell_message(SHELL_ERROR, message_text(66));
-    else fail("no ROM folder found; name one with --roms DIR");
+    if (o.roms.empty())
+      fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
+              "name their folder with --roms DIR");
     return EXIT_UNUSABLE;
   }
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;

@@ -24,10 +24,11 @@ struct HeadlessOptions {
   std::string type;           // "\n" already turned into a line feed
   bool bench = false;
   bool help = false;
+  bool version = false;
 };
 
 // Fills opts from argv; on wrong usage returns false with a message in error.
 bool headless_parse_options(int argc, char** argv, HeadlessOptions* opts, std::string* error);
 
-// The --help text.
-const char* headless_usage();
+// The --help text, made from the option table.
+std::string headless_usage();
