@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr u32 SLOTS = 84;
-constexpr u32 SLOT_BYTES = 7928;
+constexpr u32 SLOT_BYTES = GCR_TRACK_CAPACITY;
 // An empty half track passes one bit every (16 - zone) / 4 cycles.
 constexpr u32 EMPTY_BITS[4] = {50000, 53333, 57142, 61538};
 
