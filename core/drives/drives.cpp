@@ -6,3 +6,5 @@ void drive1541_run(Machine*) {}
 void drive1581_run(Machine*) {}
 void drive1541_init(Machine*) {}
 void drive1581_init(Machine*) {}
+void drive1541_disk_changed(Machine*) {}
+void drive1581_disk_changed(Machine*) {}

@@ -1,14 +1,10 @@
 #pragma once
-// Disk image and the two drives. Placeholder until drives are built: no disk
-// is inserted and no drive is active.
+// The two drives, and the disk image they share. Placeholder until the
+// drives are built: no drive is active.
 #include "core/types.h"
+#include "core/drives/disk.h"
 
 struct Machine;
-
-struct DiskImage {
-  u8 inserted;
-  u8 modified;
-};
 
 // `active`: the drive is emulated (true drive on, its ROM installed, the
 // disk kind selects it). The cycle step tests it every cycle, so it is a
@@ -30,3 +26,6 @@ void drive1541_run(Machine* m);
 void drive1581_run(Machine* m);
 void drive1541_init(Machine* m);
 void drive1581_init(Machine* m);
+// A disk was attached or taken out: the drive's disk-change sensing starts.
+void drive1541_disk_changed(Machine* m);
+void drive1581_disk_changed(Machine* m);

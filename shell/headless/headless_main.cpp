@@ -79,6 +79,11 @@ void apply_machine_options(const HeadlessOptions& o) {
   if (o.model == MODEL_NTSC_OLD) machine_set_model(m, MODEL_NTSC_OLD);
   if (o.new_vic >= 0) machine_set_c64c(m, o.new_vic);
   if (o.new_cia >= 0) machine_set_cia_model(m, o.new_cia);
+  if (o.reu_kb >= 0 || o.georam_kb >= 0) {
+    if (o.reu_kb >= 0) reu_set_size(m, u32(o.reu_kb));
+    else georam_set_size(m, u32(o.georam_kb));
+    machine_reset(m);
+  }
 }
 
 // The ROMs from the named folder, or from the programs' ROM search.

@@ -13,6 +13,8 @@ struct HeadlessOptions {
   int new_cia = -1;
   int sid_8580 = -1;
   bool no_true_drive = false;
+  int reu_kb = -1;            // -1: the settings decide
+  int georam_kb = -1;
   bool autostart = true;
   std::uint64_t limit_cycles = 0; // 0: none
   std::uint64_t limit_frames = 0; // 0: none
