@@ -121,6 +121,7 @@ void machine_reset(Machine* m) {
   m->port_ddr = 0;
   m->port_data = 0;
   pla_update(m);
+  tape_write_line(m);  // all port lines inputs: the cassette motor stops
   vic_reset(m);
   machine_quiet_end(m);
   cia_reset(&m->cia1);
