@@ -7,11 +7,8 @@
 struct Machine;
 struct FrontEnd;
 
-// True drives: no drive ROM can be installed yet, so no drive runs.
-inline int pending_drive1541_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
+// The 1581: no drive ROM can be installed yet, so it never runs.
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
-inline bool pending_drive_motor_on(const Machine*) { return false; }
-inline u32 pending_drive_status(const Machine*) { return 0; }
 
 // Snapshots: none can be loaded yet.
 inline bool pending_snapshot_is_snapshot(const u8*, u64) { return false; }
