@@ -26,8 +26,9 @@ void vic_build_run_tables();
 
 inline void vic_irq_update(VicII& v) { v.irq_out = (v.irq_flags & v.irq_enable) ? 1 : 0; }
 
-// After a cycle's pixels: the collision register read in it has had its
-// effect, and the collisions raised in it reach the interrupt flags.
+// After a cycle's pixels: a collision register read one cycle ago is the
+// one the next cycle clears, and the collisions raised in this one reach
+// the interrupt flags.
 inline void vic_pixels_done(VicII& v) {
   v.coll_read_prev = v.coll_read;
   v.coll_read = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/machine/machine.h"
 
@@ -44,6 +45,25 @@ bool positive_count(const std::string& v, std::uint64_t* out) {
   if (!parse_count(v, &n) || n == 0) return false;
   *out = n;
   return true;
+}
+
+// A RAM expansion size: "512k", "1m", or a plain number of KB; it must be one
+// of the sizes in `allowed`.
+bool expansion_size(const std::string& v, std::initializer_list<int> allowed, int* out) {
+  std::string digits = v;
+  std::uint64_t scale = 1;
+  if (!v.empty() && (v.back() == 'k' || v.back() == 'K' || v.back() == 'm' || v.back() == 'M')) {
+    scale = (v.back() == 'm' || v.back() == 'M') ? 1024 : 1;
+    digits.pop_back();
+  }
+  std::uint64_t n = 0;
+  if (!parse_count(digits, &n) || n > 16384) return false;
+  for (int kb : allowed)
+    if (std::uint64_t(kb) == n * scale) {
+      *out = kb;
+      return true;
+    }
+  return false;
 }
 
 enum OptionKind {
@@ -95,6 +115,14 @@ const OptionSpec OPTIONS[] = {
      }},
     {"--no-true-drive", FLAG, nullptr, "no drive emulation (disks through the KERNAL traps)",
      [](HeadlessOptions* o, const std::string&) { o->no_true_drive = true; return true; }},
+    {"--reu", VALUE, "SIZE", "an REU of 128k, 256k, 512k, 1m, 2m, 4m, 8m or 16m\n(or a size in KB)",
+     [](HeadlessOptions* o, const std::string& v) {
+       return expansion_size(v, {128, 256, 512, 1024, 2048, 4096, 8192, 16384}, &o->reu_kb);
+     }},
+    {"--georam", VALUE, "SIZE", "a GeoRAM of 64k, 128k, 256k, 512k, 1m, 2m or 4m",
+     [](HeadlessOptions* o, const std::string& v) {
+       return expansion_size(v, {64, 128, 256, 512, 1024, 2048, 4096}, &o->georam_kb);
+     }},
     {"--no-autostart", FLAG, nullptr, "attach FILE without resetting and starting it",
      [](HeadlessOptions* o, const std::string&) { o->autostart = false; return true; }},
     {"--limit-cycles", VALUE, "N", "stop after N machine cycles (exit status 1)",
@@ -118,6 +146,12 @@ const OptionSpec OPTIONS[] = {
      }},
     {"--bench", FLAG, nullptr, "print emulated time, host time and their ratio at exit",
      [](HeadlessOptions* o, const std::string&) { o->bench = true; return true; }},
+    {"--mount-tap", PATH, "FILE", "put a TAP file in the datasette without starting it",
+     [](HeadlessOptions* o, const std::string& v) { o->mount_tap = v; return true; }},
+    {"--tape-record", FLAG, nullptr, "press RECORD at the start (on a blank tape if none)",
+     [](HeadlessOptions* o, const std::string&) { o->tape_record = true; return true; }},
+    {"--save-tape", PATH, "FILE", "write the tape as a TAP file at exit",
+     [](HeadlessOptions* o, const std::string& v) { o->save_tape = v; return true; }},
     {"--version", FLAG, nullptr, "print the program's version and end",
      [](HeadlessOptions* o, const std::string&) { o->version = true; return true; }},
     {"--help", FLAG, nullptr, "this text",
@@ -215,6 +249,11 @@ bool headless_parse_options(int argc, char** argv, HeadlessOptions* o, std::stri
       *error = "invalid value for " + arg + ": " + value;
       return false;
     }
+  }
+  // Both would use the one expansion buffer.
+  if (o->reu_kb >= 0 && o->georam_kb >= 0) {
+    *error = "--reu and --georam cannot be fitted together";
+    return false;
   }
   return true;
 }

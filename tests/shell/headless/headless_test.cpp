@@ -327,6 +327,12 @@ TEST_F(Headless, WrongUsageEndsWithStatusTwo) {
       {"--roms", ""},
       {"--settings", ""},
       {""},
+      {"--reu", "100k"},
+      {"--reu", "32m"},
+      {"--reu", "64k"},
+      {"--georam", "8m"},
+      {"--georam", "16"},
+      {"--reu", "512k", "--georam", "512k"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -338,11 +344,34 @@ TEST_F(Headless, WrongUsageEndsWithStatusTwo) {
   }
 }
 
+TEST_F(Headless, RamExpansionOptionsFitTheUnit) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 0},
+      {{"--reu", "512k"}, 1},
+      {{"--reu", "16m"}, 1},
+      {{"--reu", "128"}, 1},
+      {{"--reu=2M"}, 1},
+      {{"--georam", "512k"}, 2},
+      {{"--georam", "64"}, 2},
+      {{"--georam", "4m"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> full = {"--roms", ROMS, "--debug-cart", "--limit-frames", "600"};
+    full.insert(full.end(), c.args.begin(), c.args.end());
+    full.push_back(program("expansion_probe.prg"));
+    const Result r = run(full);
+    EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "none" : c.args[0]) << r.err;
+  }
+}
+
 TEST_F(Headless, HelpListsEveryOption) {
   const Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--roms", "--pal", "--ntsc", "--ntsc-old", "--vic", "--cia", "--c64c",
-                          "--sid", "--no-true-drive", "--no-autostart", "--limit-cycles",
+                          "--sid", "--reu", "--georam", "--no-true-drive", "--no-autostart", "--limit-cycles",
                           "--limit-frames", "--debug-cart", "--exit-screenshot", "--audio",
                           "--screen-text", "--type", "--bench", "--settings", "--version",
                           "--help"})
