@@ -2,11 +2,13 @@
 // A private X server for one test program: Xvfb on a free display number,
 // ended when the program ends.
 //
-// Many servers start at once when tests run side by side (and other programs
-// on the host may run their own). Xvfb probes display numbers and can report
-// one whose socket another server's start or shutdown has just taken away;
-// so a server counts as started only once a client has connected to it and
-// found its screen, and a server that fails that is replaced by a new one.
+// Many servers start and end at once when tests run side by side (and other
+// programs on the host may run their own). Left to pick the lowest free
+// display number itself, a new server takes the number a server that is
+// just ending still cleans up after, and loses its socket to that clean-up:
+// clients then cannot connect. So each server gets a random number from a
+// wide range, and counts as started only once a client has connected to it
+// and found its screen; a server that fails that is replaced by a new one.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -26,7 +29,7 @@ struct XvfbServer {
   // false (with the reason in error) when no server could be started within
   // a few tries.
   bool start() {
-    for (int attempt = 0; attempt < 5; attempt++) {
+    for (int attempt = 0; attempt < 8; attempt++) {
       if (start_once()) return true;
       stop();
     }
@@ -37,6 +40,8 @@ struct XvfbServer {
 
  private:
   bool start_once() {
+    static std::mt19937 random(std::random_device{}() ^ unsigned(getpid()));
+    const std::string wanted = ":" + std::to_string(1000 + random() % 30000);
     int fds[2];
     if (pipe(fds) != 0) return fail("pipe failed");
     pid = fork();
@@ -44,8 +49,8 @@ struct XvfbServer {
     if (pid == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", (char*)nullptr);
+      execlp("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
+             "-nolisten", "tcp", (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -64,7 +69,7 @@ struct XvfbServer {
     }
     close(fds[0]);
     while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-    if (number.empty()) return fail("Xvfb gave no display number within 30 s");
+    if (number.empty()) return fail("Xvfb on " + wanted + " did not start within 30 s");
     display = ":" + number;
     // A client must reach this very server and find its 1280 x 800 screen.
     for (int i = 0; i < 50; i++) {
