@@ -18,9 +18,6 @@ inline bool pending_disk_attached(const Machine*) { return false; }
 inline bool pending_disk_is_modified(const Machine*) { return false; }
 inline void pending_save_disk_as_attached() {}
 
-// Snapshots: none can be loaded yet.
-inline bool pending_snapshot_is_snapshot(const u8*, u64) { return false; }
-
 // Single-game copies: the own executable is not read yet (no chunk list, so
 // never single-game mode), and a payload cannot be opened.
 inline void pending_game_container_read(FrontEnd*) {}
