@@ -82,6 +82,7 @@ struct FrontEnd {
   u64 frame_period;   // shell time units per frame; 0 = compute again
   u64 pace_deadline;  // the shell's, in its own units
   bool second_fire_seen;
+  bool tape_full_seen;  // the warning for a recording out of room was shown
 
   // Host input.
   u8 joy_bits;
@@ -140,6 +141,8 @@ void frontend_run_frame(bool play_audio);
 bool frontend_turbo_rule(bool max_speed, bool auto_warp, bool drive_motor, int silence_frames);
 bool frontend_turbo_wanted();
 void frontend_after_frames();
+// Shown once when a recording runs out of room on the tape.
+extern const char* const TAPE_FULL_TEXT;
 // frame_period in shell units per frame, computed again when it is 0.
 u64 frontend_frame_period(u64 units_per_second);
 

@@ -1,4 +1,4 @@
-// libFuzzer target: machine_open_file on program files. The first input byte
+// libFuzzer target: machine_open_file on program and tape files. The first input byte
 // picks the file name and the autostart request, the rest is the file. A
 // rejected file must leave the machine exactly as it was; an accepted one is
 // also run through the autostart load.
@@ -12,35 +12,17 @@
 #include "core/files/autostart.h"
 #include "core/files/open_file.h"
 #include "core/machine/machine.h"
+#include "fuzz/fuzz_machine.h"
 
 namespace {
 
-const char* const NAMES[] = {"game.prg", "GAME.P00", "game.t64", "GAME.T64", "game", "a.seq"};
-
-struct State {
-  Machine* m;
-  Machine* reference; // the machine before every input
-};
-
-State* state() {
-  static State s = [] {
-    State st{};
-    // Two machines of this size do not belong on the stack.
-    st.m = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
-    st.reference = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
-    if (st.m == nullptr || st.reference == nullptr) std::abort();
-    machine_init(st.m, 44100);
-    std::memcpy(st.reference, st.m, sizeof(Machine));
-    return st;
-  }();
-  return &s;
-}
+const char* const NAMES[] = {"game.prg", "GAME.P00", "game.t64", "GAME.T64", "game", "a.seq", "GAME.TAP"};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  State* s = state();
+  FuzzMachines* s = fuzz_machines();
   Machine* m = s->m;
   const std::uint8_t sel = data[0];
   const char* name = NAMES[(sel & 0x7F) % (sizeof NAMES / sizeof NAMES[0])];
@@ -48,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int r = machine_open_file(m, name, data + 1, size - 1, autostart);
   if (r < 0) {
-    if (std::memcmp(m, s->reference, sizeof(Machine)) != 0) {
+    if (!fuzz_machine_unchanged(s)) {
       std::fprintf(stderr, "rejected input (%d) changed the machine\n", r);
       std::abort();
     }
@@ -61,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m->kernal_idle_cycle = m->cycle;
     autostart_frame(m);
   }
-  std::memcpy(m, s->reference, sizeof(Machine));
+  fuzz_machine_restore(s);
   return 0;
 }

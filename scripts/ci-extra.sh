@@ -14,3 +14,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-fuzz/fuzz/open_file_fuzz -max_total_time=60 -max_len=70000 -timeout=10 \
   -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work" fuzz/corpus
 echo "fuzzer: no crash in 60 s"
+# TAP files into the datasette: tape_insert, then play, record and save.
+cmake --build build-fuzz --target tape_fuzz
+mkdir -p "$work/tape"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-fuzz/fuzz/tape_fuzz -max_total_time=45 -max_len=70000 -timeout=10 \
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/tape" fuzz/corpus/tape_fuzz
+echo "tape fuzzer: no crash in 45 s"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/files/autostart.h"
 #include "core/machine/machine.h"
@@ -114,6 +115,38 @@ bool headless_open_file(const std::string& path, bool autostart) {
   return opened;
 }
 
+// --mount-tap: the tape goes in with PLAY down; nothing is reset or typed.
+bool headless_mount_tape(const std::string& path) {
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
+  if (!bytes) {
+    frontend_show_problem(SHELL_ERROR, 69, problem);
+    return false;
+  }
+  if (tape_insert(frontend_machine(), bytes->data(), bytes->size(), false) < 0) {
+    frontend_show_problem(SHELL_ERROR, 72, path);
+    return false;
+  }
+  return true;
+}
+
+// --save-tape at exit, and a word about a recording that ran out of room.
+bool headless_save_tape(const Machine* m, const std::string& path) {
+  if (m->tape.full)
+    fail("the tape is full: the recording stopped there, and what came after is not on it");
+  if (path.empty()) return true;
+  std::vector<u8> bytes;
+  if (tape_save(m, &bytes) == TAPE_SAVE_NONE) {
+    fail("no tape in the datasette to write to " + path);
+    return false;
+  }
+  if (!headless_write_bytes(path, bytes)) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
 u64 frame_cycles(const Machine* m) {
   switch (m->model) {
   case MODEL_NTSC: return 263 * 65;
@@ -173,6 +206,7 @@ int finish(Run* r, int status) {
     fail("cannot write " + o.screenshot);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
+  if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
   if (o.bench) {
     const double host =
@@ -257,6 +291,8 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     return EXIT_UNUSABLE;
   }
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
+  if (!o.mount_tap.empty() && !headless_mount_tape(o.mount_tap)) return EXIT_UNUSABLE;
+  if (o.tape_record) tape_control(m, TAPE_RECORD);
   m->debug_cart = o.debug_cart ? 1 : 0;
 
   Run r{m, &o, {}, m->cycle, 0, o.has_type, std::chrono::steady_clock::now()};

@@ -25,6 +25,9 @@ struct HeadlessOptions {
   bool has_type = false;
   std::string type;           // "\n" already turned into a line feed
   bool bench = false;
+  std::string mount_tap;      // a tape put in the deck without autostart
+  bool tape_record = false;   // RECORD (with PLAY) pressed at the start
+  std::string save_tape;      // the tape written as a TAP file at exit
   bool help = false;
   bool version = false;
 };
