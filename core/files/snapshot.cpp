@@ -24,7 +24,7 @@ struct Range {
 // wiring, the SID's host side, the ROM images, the picture and palette, the
 // host key queue, and the drives' installed ROMs and CPU wiring.
 struct Excluded {
-  Range r[8];
+  Range r[10];
   int n;
   Excluded() : n(0) {
     const u64 cpu = offsetof(Machine, cpu);
@@ -37,7 +37,10 @@ struct Excluded {
     const u64 d81 = offsetof(Machine, drive1581);
     r[n++] = {d81 + offsetof(Drive1581, rom_loaded), d81 + VYN_FIELD_END(Drive1581, rom_loaded)};
     const u64 d41 = offsetof(Machine, drive1541);
-    r[n++] = {d41 + offsetof(Drive1541, rom_loaded), d41 + VYN_FIELD_END(Drive1541, rom_loaded)};
+    r[n++] = {d41 + offsetof(Drive1541, enabled), d41 + VYN_FIELD_END(Drive1541, enabled)};
+    r[n++] = {d41 + offsetof(Drive1541, rom), d41 + VYN_FIELD_END(Drive1541, rom)};
+    const u64 d41cpu = d41 + offsetof(Drive1541, cpu);
+    r[n++] = {d41cpu + offsetof(Cpu65xx, read), d41cpu + sizeof(Cpu65xx)};
     std::sort(r, r + n, [](const Range& a, const Range& b) { return a.start < b.start; });
   }
 };

@@ -118,11 +118,19 @@ bool expansion_valid(const Machine* m) {
   return true;
 }
 
+bool drives_valid(const Machine* m) {
+  const Drive1541& d = m->drive1541;
+  if (!cpu_valid(d.cpu) || d.half_track < 2 || d.half_track > 85 || d.step_phase > 3) return false;
+  if (d.log_count > DRIVE1541_LOG_SIZE || d.replay_pos > d.log_count) return false;
+  if (d.bit_pos >= 8u * 8192u) return false;
+  return flags(d.active, d.lockstep, d.sync, d.in_progress, d.abort);
+}
+
 }  // namespace
 
 bool snapshot_record_valid(const Machine* m) {
   return machine_fields_valid(m) && cpu_valid(m->cpu) && cia_valid(m->cia1) && cia_valid(m->cia2) &&
-         vic_valid(m) && sid_valid(m->sid) && expansion_valid(m);
+         vic_valid(m) && sid_valid(m->sid) && expansion_valid(m) && drives_valid(m);
 }
 
 void snapshot_record_derive(Machine* m) {
@@ -130,4 +138,6 @@ void snapshot_record_derive(Machine* m) {
   pla_update(m);
   vic_restored(m);
   sid_filter_update(&m->sid);
+  // Whether the drive takes part follows the running program's ROM.
+  m->drive1541.active = m->drive1541.enabled && m->drive_type == DRIVE_TYPE_1541;
 }
