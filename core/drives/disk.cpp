@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/drives/drive1541_batch.h"
 #include "core/drives/drives.h"
 #include "core/drives/gcr.h"
 #include "core/machine/machine.h"
@@ -47,12 +48,7 @@ void signal_disk_change(Machine* m) {
 // The drive a disk is for becomes the active type; a drive that takes over
 // starts from its power-on state.
 void select_drive(Machine* m) {
-  const u8 want = m->disk.is_d81 ? DRIVE_TYPE_1581 : DRIVE_TYPE_1541;
-  if (m->drive_type != want) {
-    m->drive_type = want;
-    if (want == DRIVE_TYPE_1581) drive1581_init(m);
-    else drive1541_init(m);
-  }
+  drive_set_type(m, m->disk.is_d81 ? DRIVE_TYPE_1581 : DRIVE_TYPE_1541);
   signal_disk_change(m);
 }
 
@@ -91,10 +87,12 @@ int disk_attach(Machine* m, const u8* bytes, std::size_t length) {
     const int r = g64 ? disk_load_g64(&g_stage, bytes, length)
                       : disk_load_p64(&g_stage, bytes, length);
     if (r != 0) return -1;
+    drive1541_sync(m);  // the late-running drive sees the old disk up to now
     std::memcpy(static_cast<void*>(d), &g_stage, sizeof *d);
   } else {
     const SizeForm* f = sector_image_form(length);
     if (f == nullptr) return -1;
+    drive1541_sync(m);
     d->attached = 0;
     d->is_d81 = f->tracks == D81_TRACKS;
     d->kind = d->is_d81 ? DISK_KIND_D81 : DISK_KIND_D64;
@@ -114,6 +112,7 @@ int disk_attach(Machine* m, const u8* bytes, std::size_t length) {
 }
 
 void disk_detach(Machine* m) {
+  drive1541_sync(m);
   DiskImage* d = &m->disk;
   d->attached = 0;
   d->kind = DISK_KIND_NONE;
@@ -143,7 +142,10 @@ int disk_export(Machine* m, int form, const u8** out, std::size_t* length) {
 
 bool disk_is_modified(const Machine* m) { return m->disk.attached && m->disk.modified; }
 
-void disk_set_write_protect(Machine* m, int flag) { m->disk.write_protected = flag != 0; }
+void disk_set_write_protect(Machine* m, int flag) {
+  drive1541_sync(m);  // the drive's sensor saw the old setting up to now
+  m->disk.write_protected = flag != 0;
+}
 
 int disk_sectors_per_track(const DiskImage* d, int track) {
   if (d->is_d81) return D81_SECTORS;
