@@ -178,6 +178,8 @@ const OptionSpec OPTIONS[] = {
        o->save_disk = v;
        return o->save_disk_form != 0;
      }},
+    {"--snapshot", PATH, "FILE", "write the whole machine as a snapshot at exit\n(a .vyn FILE given to open is loaded and runs on)",
+     [](HeadlessOptions* o, const std::string& v) { o->snapshot = v; return true; }},
     {"--version", FLAG, nullptr, "print the program's version and end",
      [](HeadlessOptions* o, const std::string&) { o->version = true; return true; }},
     {"--help", FLAG, nullptr, "this text",
