@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/drives/disk.h"
 #include "core/files/autostart.h"
 #include "core/files/snapshot.h"
 #include "core/machine/machine.h"
@@ -157,6 +158,52 @@ bool headless_save_tape(const Machine* m, const std::string& path) {
   return true;
 }
 
+// --mount-d64 and the others: the disk goes into drive 8; nothing is reset
+// or typed.
+bool headless_mount_disk(const std::string& path) {
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
+  if (!bytes) {
+    frontend_show_problem(SHELL_ERROR, 69, problem);
+    return false;
+  }
+  if (disk_attach(frontend_machine(), bytes->data(), bytes->size()) < 0) {
+    frontend_show_problem(SHELL_ERROR, 72, path);
+    return false;
+  }
+  frontend()->disk_path = path;
+  return true;
+}
+
+// --save-disk at exit, in the form the file name's extension names.
+bool headless_save_disk(Machine* m, const std::string& path, int form) {
+  if (path.empty()) return true;
+  const DiskImage& d = m->disk;
+  if (!d.attached) {
+    fail("no disk in the drive to write to " + path);
+    return false;
+  }
+  // A sector image is written in its own form only: a 1581 disk is no D64.
+  if ((form == DISK_KIND_D64 && d.is_d81) || (form != DISK_KIND_D64 && form != DISK_KIND_TRACKS &&
+                                              !d.is_d81)) {
+    fail("cannot write " + path + ": the disk in the drive is a " +
+         (d.is_d81 ? "1581 disk (save it as .d81)" : "1541 disk (save it as .d64 or .g64)"));
+    return false;
+  }
+  if (form == DISK_KIND_TRACKS && d.is_d81) {
+    fail("cannot write " + path + ": a 1581 disk has no GCR tracks (save it as .d81)");
+    return false;
+  }
+  const u8* bytes = nullptr;
+  std::size_t length = 0;
+  if (!disk_export(m, form, &bytes, &length) ||
+      !headless_write_bytes(path, std::vector<u8>(bytes, bytes + length))) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
 // --snapshot at exit.
 bool headless_save_snapshot(Machine* m, const std::string& path) {
   if (path.empty()) return true;
@@ -230,6 +277,8 @@ int finish(Run* r, int status) {
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
   if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
+  if (!headless_save_disk(m, o.save_disk, o.save_disk_form) && status == EXIT_OK)
+    status = EXIT_UNUSABLE;
   if (!headless_save_snapshot(m, o.snapshot) && status == EXIT_OK) status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
   if (o.bench) {
@@ -326,6 +375,7 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     }
     return EXIT_UNUSABLE;
   }
+  if (!o.mount_disk.empty() && !headless_mount_disk(o.mount_disk)) return EXIT_UNUSABLE;
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
   if (!o.mount_tap.empty() && !headless_mount_tape(o.mount_tap)) return EXIT_UNUSABLE;
   if (o.tape_record) tape_control(m, TAPE_RECORD);
