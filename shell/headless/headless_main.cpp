@@ -1,8 +1,10 @@
 // vyn-headless: the emulator without a window or pacing, for automated runs.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,12 @@ void catch_stop_signals() {
 int stop_status() { return 128 + int(g_stop_signal); }
 
 void fail(const std::string& text) { std::fprintf(stderr, "vyn-headless: %s\n", text.c_str()); }
+
+// An output that could not be written, with the system's reason when there
+// is one.
+void fail_write(const std::string& path, int error) {
+  fail("cannot write " + path + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+}
 
 std::string env_or(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
@@ -142,8 +150,9 @@ bool headless_save_tape(const Machine* m, const std::string& path) {
     fail("no tape in the datasette to write to " + path);
     return false;
   }
+  errno = 0;
   if (!headless_write_bytes(path, bytes)) {
-    fail("cannot write " + path);
+    fail_write(path, errno);
     return false;
   }
   return true;
@@ -259,11 +268,12 @@ int finish(Run* r, int status) {
   Machine* m = r->m;
   drain_audio(r);
   if (!o.audio.empty() && !wav_close(&r->wav)) {
-    fail("cannot write " + o.audio);
+    fail_write(o.audio, r->wav.error);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
+  errno = 0;
   if (!o.screenshot.empty() && !headless_write_png(o.screenshot, machine_framebuffer(m))) {
-    fail("cannot write " + o.screenshot);
+    fail_write(o.screenshot, errno);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
   if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
@@ -348,9 +358,21 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
   apply_machine_options(o);
   Machine* m = frontend_machine();
   if (!headless_load_roms(o.roms)) {
-    if (o.roms.empty())
+    if (o.roms.empty()) {
+      // One line: a folder that is not there or holds no ROM file at all is
+      // only named; for one with files that were passed over, the reason.
+      std::string searched;
+      for (const std::string& p : frontend_rom_search_problems()) {
+        const std::size_t cut = p.find(": ");
+        std::size_t empty = 0;
+        for (std::size_t at = 0; (at = p.find("(no file name begins with", at)) != std::string::npos; ++at)
+          ++empty;
+        const bool just_name = p.compare(cut, std::string::npos, ": not found") == 0 || empty == 3;
+        searched += (searched.empty() ? "" : ", ") + (just_name ? p.substr(0, cut) : "(" + p + ")");
+      }
       fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
-              "name their folder with --roms DIR");
+           "name their folder with --roms DIR (searched: " + searched + ")");
+    }
     return EXIT_UNUSABLE;
   }
   if (!o.mount_disk.empty() && !headless_mount_disk(o.mount_disk)) return EXIT_UNUSABLE;
@@ -361,7 +383,7 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
 
   Run r{m, &o, {}, m->cycle, 0, o.has_type, std::chrono::steady_clock::now()};
   if (!o.audio.empty() && !wav_open(&r.wav, o.audio)) {
-    fail("cannot write " + o.audio);
+    fail_write(o.audio, r.wav.error);
     return EXIT_UNUSABLE;
   }
   const int status = run(&r);
