@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "core/drives/disk.h"
+#include "core/files/autostart.h"
 #include "core/files/program.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 
 namespace {
@@ -41,21 +44,21 @@ bool is_disk_size(std::size_t len) {
   }
 }
 
-bool is_snapshot(const u8* data, std::size_t len) {
-  static const u8 MAGIC[16] = {'V', 'Y', 'N', ' ', 'S', 'N', 'A', 'P',
-                               'S', 'H', 'O', 'T', 0x1A, 0, 0, 0};
-  return len >= 32 && std::memcmp(data, MAGIC, 16) == 0;
-}
-
-// Loaders of the kinds this build cannot open yet. Each refuses before
-// anything is touched, so the machine stays as it was.
-int snapshot_open_unsupported(Machine*, const u8*, std::size_t) { return -1; }
-int disk_open_unsupported(Machine*, const u8*, std::size_t, bool) { return -1; }
-
 // A file with the cartridge header names a hardware type this build cannot
 // run; anything else named .crt is not a cartridge at all.
 int cart_open_unsupported(Machine*, const u8* data, std::size_t len) {
   return starts_with(data, len, "C64 CARTRIDGE   ", 16) ? -2 : -1;
+}
+
+// The disk goes into drive 8 first; only a disk that attached resets the
+// machine for LOAD"*",8,1.
+int disk_open(Machine* m, const u8* data, std::size_t len, bool autostart) {
+  if (disk_attach(m, data, len) < 0) return -1;
+  if (autostart) {
+    machine_reset(m);
+    m->autostart_kind = AUTOSTART_DISK;
+  }
+  return 0;
 }
 
 int p00_attach(Machine* m, const u8* data, std::size_t len, bool autostart) {
@@ -77,8 +80,8 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
   const bool tap = name_ends_with(name, ".tap");
   const bool t64 = name_ends_with(name, ".t64");
 
-  if (is_snapshot(data, len)) return snapshot_open_unsupported(m, data, len);
-  if (is_disk_name(name)) return disk_open_unsupported(m, data, len, autostart);
+  if (snapshot_is_snapshot(data, len)) return snapshot_load(m, data, len);
+  if (is_disk_name(name)) return disk_open(m, data, len, autostart);
   if (len < 8) {
     if (crt) return cart_open_unsupported(m, data, len);
     if (tap) return tape_insert(m, data, len, autostart);
@@ -86,7 +89,7 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
     return prg_attach(m, data, len, autostart);
   }
   if (starts_with(data, len, "GCR-1541", 8) || starts_with(data, len, "P64-1541", 8))
-    return disk_open_unsupported(m, data, len, autostart);
+    return disk_open(m, data, len, autostart);
   if (crt) return cart_open_unsupported(m, data, len);
   if (len < 16) {
     if (tap) return tape_insert(m, data, len, autostart);
@@ -108,6 +111,6 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
       return t64_attach(m, data, len, autostart);
     if (p00) return p00_attach(m, data, len, autostart);
   }
-  if (is_disk_size(len)) return disk_open_unsupported(m, data, len, autostart);
+  if (is_disk_size(len)) return disk_open(m, data, len, autostart);
   return prg_attach(m, data, len, autostart);
 }
