@@ -642,11 +642,11 @@ msgok:  .byte "OK", $0D, 0
 
 ; Statement routines by token $80-$A2, less one for the RTS that starts them.
 stmtab: .word stend-1, stfor-1, stnext-1, stdata-1        ; END FOR NEXT DATA
-        .word notyet-1, notyet-1, notyet-1, stread-1      ; INPUT# INPUT DIM READ
+        .word notyet-1, stinput-1, notyet-1, stread-1     ; INPUT# INPUT DIM READ
         .word stlet-1, goto-1, strun-1, stif-1            ; LET GOTO RUN IF
         .word strestore-1, stgosub-1, streturn-1, strem-1 ; RESTORE GOSUB RETURN REM
         .word ststop-1, ston-1, stwait-1, stload-1        ; STOP ON WAIT LOAD
         .word stsave-1, stverify-1, notyet-1, stpoke-1    ; SAVE VERIFY DEF POKE
         .word stprtf-1, stprint-1, stcont-1, stlist-1     ; PRINT# PRINT CONT LIST
         .word stclr-1, stcmd-1, stsys-1, stopen-1         ; CLR CMD SYS OPEN
-        .word stclose-1, notyet-1, stnew-1                ; CLOSE GET NEW
+        .word stclose-1, stget-1, stnew-1                 ; CLOSE GET NEW

@@ -186,13 +186,17 @@ setvar: ldy #$00
         sta (varpnt),y
         rts
 
-; [LET] variable = expression
-stlet:  jsr getnam
+; The variable at CHRGOT, for a value to be put in: ST and TI cannot be.
+getset: jsr getnam
         bit intflg
         bmi :+
-        jsr special      ; ST and TI cannot be set
-        beq @bad
-:       jsr findvar
+        jsr special
+        bne :+
+        jmp syntax
+:       jmp findvar
+
+; [LET] variable = expression
+stlet:  jsr getset
         lda varpnt
         pha
         lda varpnt+1
@@ -498,14 +502,7 @@ restore: sec
         rts
 
 ; READ variable[, variable...]: the next DATA items, numbers for now.
-stread: jsr getnam
-        bit intflg
-        bmi :+
-        jsr special
-        bne :+
-        jmp syntax
-:
-:       jsr findvar
+stread: jsr getset
         lda txtptr       ; the text pointer goes to the DATA for a while
         pha
         lda txtptr+1
@@ -588,3 +585,143 @@ stread: jsr getnam
         jmp stread
 @r:     rts
 @bad:   jmp syntax
+
+; INPUT ["prompt";] variable[, variable...]: numbers typed on a line, more
+; lines ("??") until every variable has one; a bad number asks again.
+stinput: jsr nodirect
+        lda txtptr       ; where the statement starts, for a new try
+        sta inpvar
+        lda txtptr+1
+        sta inpvar+1
+@again: jsr chrgot
+        cmp #'"'
+        bne @list
+        jsr frmevl
+        jsr prtstr
+        lda #';'
+        jsr synchr
+@list:  ldx #<msgask
+        ldy #>msgask
+        jsr askline
+@var:   jsr getset
+        jsr swaptxt      ; the text pointer into the typed line
+@item:  lda inpflg       ; the first item of a line: from its start
+        beq :+
+        lda #$00
+        sta inpflg
+        jsr chrget
+        jmp @chk
+:       jsr chrgot       ; on at the end of a line, or past a comma
+        beq @more
+        jsr chrget
+@chk:   bne @have
+@more:  jsr swaptxt      ; the line is used up: another one
+        ldx #<msgask2
+        ldy #>msgask2
+        jsr askline
+        jsr swaptxt
+        jmp @item
+@have:  ldx #$00
+        cmp #'-'
+        bne :+
+        dex
+        jsr chrget
+:       stx tmpb
+        jsr chrgot
+        bcs @redo
+        jsr number
+        lda tmpb
+        beq :+
+        ldx #$00
+        jsr negx
+:       jsr chrgot
+        beq @ok
+        cmp #','
+        bne @redo
+@ok:    jsr swaptxt
+        jsr setvar
+        jsr chrgot
+        cmp #','
+        bne @end
+        jsr chrget
+        jmp @var
+@end:   jsr swaptxt      ; anything left on the typed line is dropped
+        jsr chrgot
+        php
+        jsr swaptxt
+        plp
+        beq @r
+        ldx #<msgextra
+        ldy #>msgextra
+        jmp prtstr0
+@r:     rts
+@redo:  jsr swaptxt
+        ldx #<msgredo
+        ldy #>msgredo
+        jsr prtstr0
+        lda inpvar
+        sta txtptr
+        lda inpvar+1
+        sta txtptr+1
+        jmp @again
+
+; Prints the prompt at Y:X and reads a line into buf for INPUT.
+askline: jsr prtstr0
+        jsr inlin
+        lda #<(buf - 1)
+        sta inpptr
+        lda #>(buf - 1)
+        sta inpptr+1
+        lda #$01
+        sta inpflg
+        rts
+
+; Exchanges the text pointer with INPUT's pointer into the typed line.
+swaptxt: ldx #$01
+@l:     lda txtptr,x
+        ldy inpptr,x
+        sta inpptr,x
+        sty txtptr,x
+        dex
+        bpl @l
+        rts
+
+; GET variable[, variable...]: the key waiting, as a digit's number (0 when
+; there is none).
+stget:  jsr nodirect
+@var:   jsr getset
+        jsr GETIN
+        pha
+        lda #$00
+        jsr setbyte
+        pla
+        beq @set
+        cmp #'0'
+        bcc @bad
+        cmp #'9' + 1
+        bcs @bad
+        and #$0F
+        sta fac+1
+@set:   jsr setvar
+        jsr chrgot
+        cmp #','
+        bne @r
+        jsr chrget
+        jmp @var
+@r:     rts
+@bad:   jmp syntax
+
+; INPUT and GET wait for the keyboard: only in a program.
+nodirect:
+        lda curlin+1
+        cmp #$FF
+        beq :+
+        rts
+:       ldx #ERR_ILLEGAL_DIRECT
+        jmp error
+
+.segment "TABLES"
+msgask:  .byte "? ", 0
+msgask2: .byte "?? ", 0
+msgredo: .byte "?REDO FROM START", $0D, 0
+msgextra: .byte "?EXTRA IGNORED", $0D, 0

@@ -440,6 +440,25 @@ TEST_P(Basic, OnGotoGosubAndPrintToAFile) {
   EXPECT_EQ(m->ram[0x13], 0);  // output back to the screen
 }
 
+TEST_P(Basic, InputAndGetTakeNumbersFromTheKeyboard) {
+  if (!free_kernal) GTEST_SKIP() << "the test KERNAL's CHRIN returns the prompt with the line";
+  ASSERT_TRUE(type("10 INPUT \"N\";A,B:PRINT A+B\r20 GET K:PRINT K\r"));
+  EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "N?"}));
+  EXPECT_TRUE(type("3\r"));
+  EXPECT_TRUE(type("-4\r"));
+  EXPECT_EQ(rows(), (Rows{"RUN", "N? 3", "?? -4", "-1", " 0", "READY."}));
+  EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "N?"}));
+  EXPECT_TRUE(type("X\r"));
+  EXPECT_TRUE(type("1, 2,3\r"));
+  EXPECT_EQ(rows(), (Rows{"RUN", "N? X", "?REDO FROM START", "N? 1, 2,3", "?EXTRA IGNORED", " 3", " 0", "READY."}));
+  EXPECT_EQ(run("INPUT A\r"), (Rows{"INPUT A", "?ILLEGAL DIRECT  ERROR", "READY."}));
+  // GET takes a digit key waiting in the buffer.
+  ASSERT_TRUE(type("30 GET K:IF K=0 THEN 30\r40 PRINT K*2\r"));
+  EXPECT_FALSE(type("\x93RUN 30\r", 20));  // waiting for a key
+  EXPECT_TRUE(type("7"));
+  EXPECT_EQ(rows(), (Rows{"RUN 30", " 14", "READY."}));
+}
+
 TEST_P(Basic, TheStackHoldsLoopsAndSubroutinesWithinItsRoom) {
   // A FOR of a variable that has a loop open replaces that loop; endless
   // GOSUBs run out of room with an error instead of overrunning the stack.
