@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -633,20 +634,28 @@ TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
   }
   const double rms = std::sqrt(power / tail.size());
   ASSERT_GT(rms, 500.0) << "no tone was heard";
-  // Rising zero crossings with a little hysteresis.
-  int crossings = 0;
+  // Rising crossings with a little hysteresis. On a loaded host the sound
+  // can stall for a moment (the ring repeats its last sample): the pitch is
+  // the median length of ten periods, which a stall lengthens only in the few
+  // stretches that hold it.
+  std::vector<size_t> rising;
   bool low = tail[0] < 0;
   const double h = rms / 4;
-  for (double v : tail) {
-    if (low && v > h) {
-      crossings++;
+  for (size_t i = 0; i < tail.size(); i++) {
+    if (low && tail[i] > h) {
+      rising.push_back(i);
       low = false;
-    } else if (!low && v < -h) {
+    } else if (!low && tail[i] < -h) {
       low = true;
     }
   }
-  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", crossings / 2.0, rms);
-  EXPECT_NEAR(crossings / 2.0, 1000.0, 20.0) << "Hz";
+  ASSERT_GT(rising.size(), 100u) << "too few periods";
+  std::vector<size_t> spans;
+  for (size_t i = 0; i + 10 < rising.size(); i++) spans.push_back(rising[i + 10] - rising[i]);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const double hz = 44100.0 * 10 / double(spans[spans.size() / 2]);
+  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", hz, rms);
+  EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
 }
 
 TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
