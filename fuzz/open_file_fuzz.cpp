@@ -12,35 +12,17 @@
 #include "core/files/autostart.h"
 #include "core/files/open_file.h"
 #include "core/machine/machine.h"
+#include "fuzz/fuzz_machine.h"
 
 namespace {
 
 const char* const NAMES[] = {"game.prg", "GAME.P00", "game.t64", "GAME.T64", "game", "a.seq"};
 
-struct State {
-  Machine* m;
-  Machine* reference; // the machine before every input
-};
-
-State* state() {
-  static State s = [] {
-    State st{};
-    // Two machines of this size do not belong on the stack.
-    st.m = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
-    st.reference = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
-    if (st.m == nullptr || st.reference == nullptr) std::abort();
-    machine_init(st.m, 44100);
-    std::memcpy(st.reference, st.m, sizeof(Machine));
-    return st;
-  }();
-  return &s;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  State* s = state();
+  FuzzMachines* s = fuzz_machines();
   Machine* m = s->m;
   const std::uint8_t sel = data[0];
   const char* name = NAMES[(sel & 0x7F) % (sizeof NAMES / sizeof NAMES[0])];

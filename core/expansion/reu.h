@@ -5,11 +5,14 @@
 
 struct Machine;
 
+constexpr u32 REU_MEM_SIZE = 16u << 20;
+
 struct Reu {
   u32 size;       // KB; 0 = no REU
   u8 dma_active;
   u8 dma_armed;
   u8 irq;
+  u8 mem[REU_MEM_SIZE];  // shared by the REU, the GeoRAM and the RamCart
 };
 
 struct GeoRam {

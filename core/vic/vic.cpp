@@ -116,17 +116,17 @@ void vic_build_tables() {
 }
 
 u8 vic_fetch(Machine* m, u16 addr14) {
-  const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi1);
+  const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.vic_ultimax & 1);
   m->vic.last_bus = b;
   return b;
 }
 
 u8 vic_fetch_phi2(Machine* m, u16 addr14) {
-  return fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi2);
+  return fetch_view(m, addr14 & 0x3FFF, m->cart.vic_ultimax & 2);
 }
 
 bool vic_is_charrom(Machine* m, u16 addr14) {
-  return !m->cart.ultimax_phi1 && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
+  return !(m->cart.vic_ultimax & 1) && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
 }
 
 // The Framebuffer row of the current raster line: only the model's shown
@@ -952,7 +952,7 @@ void vic_catch_up(Machine* m) {
   if (!n) return;
   // The state is the one the run was planned in: whatever could change it
   // caught up first.
-  if (m->cart.ultimax_phi1 | m->cart.ultimax_phi2) {
+  if (m->cart.vic_ultimax) {
     // The cartridge's view may hand back the bus byte: every fetch is made.
     for (int i = 0; i < n; i++) vic_step(m);
   } else if (v.quiet) {

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "core/expansion/cartridge.h"
 #include "core/files/autostart.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
@@ -82,6 +84,36 @@ bool headless_open_file(const std::string& path, bool autostart) {
   return frontend_open_data(path, bytes->data(), bytes->size(), autostart);
 }
 
+// --mount-crt: only a cartridge image is taken, whatever its name.
+bool headless_mount_cartridge(const std::string& path) {
+  auto bytes = frontend_read_file(path);
+  if (!bytes) {
+    shell_message(SHELL_ERROR, message_text(69));
+    return false;
+  }
+  if (cart_crt_type(bytes->data(), bytes->size()) < 0) {
+    fail(path + " is not a CRT cartridge image");
+    return false;
+  }
+  return frontend_open_data("cartridge.crt", bytes->data(), bytes->size(), true);
+}
+
+bool headless_save_cartridge(const std::string& path) {
+  std::vector<u8> image;
+  if (!cart_save_crt(frontend_machine(), &image)) {
+    fail("no cartridge to save");
+    return false;
+  }
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+  f.close();
+  if (!f) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
 u64 frame_cycles(const Machine* m) {
   switch (m->model) {
   case MODEL_NTSC: return 263 * 65;
@@ -141,6 +173,8 @@ int finish(Run* r, int status) {
     fail("cannot write " + o.screenshot);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
+  if (!o.save_crt.empty() && !headless_save_cartridge(o.save_crt) && status == EXIT_OK)
+    status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
   if (o.bench) {
     const double host =
@@ -158,8 +192,13 @@ int finish(Run* r, int status) {
 int run(Run* r) {
   Machine* m = r->m;
   const HeadlessOptions& o = *r->o;
+  bool frozen = false;
   for (;;) {
     if (o.limit_frames && r->frames >= o.limit_frames) return EXIT_OK;
+    if (o.has_freeze_frame && !frozen && r->frames >= o.freeze_frame) {
+      cart_freeze(m);
+      frozen = true;
+    }
     const u64 ran = m->cycle - r->start_cycle;
     if (o.limit_cycles && ran >= o.limit_cycles) return EXIT_CYCLE_LIMIT;
     int debug_value = 0;
@@ -217,6 +256,7 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     else fail("no ROM folder found; name one with --roms DIR");
     return EXIT_UNUSABLE;
   }
+  if (!o.mount_crt.empty() && !headless_mount_cartridge(o.mount_crt)) return EXIT_UNUSABLE;
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
   m->debug_cart = o.debug_cart ? 1 : 0;
 

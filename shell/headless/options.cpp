@@ -61,6 +61,11 @@ const char* headless_usage() {
          "  --limit-frames N      stop after N frames (exit status 0)\n"
          "  --debug-cart          a write to $D7FF ends the run with that value as\n"
          "                        exit status ($00 pass, $FF fail)\n"
+         "  --mount-crt F         attach the cartridge image F (the machine resets\n"
+         "                        into it) before FILE is opened\n"
+         "  --freeze-at-frame N   press the cartridge's freeze button after N frames\n"
+         "  --save-crt F          write the cartridge, with what was programmed into\n"
+         "                        its flash, as a CRT file at exit\n"
          "  --exit-screenshot F   write the picture as a 384x272 PNG at exit\n"
          "  --audio F             write the sound as a WAV file (44100 Hz, mono, 16-bit)\n"
          "  --screen-text         print the text screen at exit\n"
@@ -145,6 +150,16 @@ bool headless_parse_options(int argc, char** argv, HeadlessOptions* o, std::stri
     } else if (arg == "--debug-cart") {
       if (!flag()) return false;
       o->debug_cart = true;
+    } else if (arg == "--mount-crt") {
+      if (!need()) return false;
+      o->mount_crt = value;
+    } else if (arg == "--freeze-at-frame") {
+      if (!need()) return false;
+      if (!parse_count(value, &o->freeze_frame)) return bad_value();
+      o->has_freeze_frame = true;
+    } else if (arg == "--save-crt") {
+      if (!need()) return false;
+      o->save_crt = value;
     } else if (arg == "--exit-screenshot") {
       if (!need()) return false;
       o->screenshot = value;

@@ -109,7 +109,17 @@ TEST_F(OpenFile, UnsupportedAndUnusableFilesLeaveTheMachineAlone) {
   crt[64 + 12] = 0x80;  // load address $8000
   crt[64 + 14] = 0x20;  // $2000 bytes
   write_file(dir / "odd.crt", crt);
-  expect_refused(dir / "odd.crt", SHELL_WARNING, 71);
+  {
+    // Refused with message 71, naming the type the file asks for.
+    fake_shell_reset();
+    const std::vector<u8> before = machine_bytes();
+    frontend_open_path((dir / "odd.crt").string(), true);
+    ASSERT_EQ(fake_shell().messages.size(), 1u);
+    EXPECT_EQ(fake_shell().messages[0].kind, SHELL_WARNING);
+    EXPECT_EQ(fake_shell().messages[0].text, std::string(message_text(71)) + " (CRT type 65535)");
+    EXPECT_TRUE(fake_shell().titles.empty());
+    EXPECT_TRUE(machine_bytes() == before);
+  }
 
   // Too long for a program and of no disk image's size.
   write_file(dir / "notes.txt", std::vector<u8>(70000, 'x'));
