@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_args.h"
 #include "core/cia/cia.h"
 #include "core/machine/machine.h"
 
@@ -40,7 +41,14 @@ void report(const char* what, u64 ticks, double host) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const u64 ticks = static_cast<u64>((argc > 1 ? std::atof(argv[1]) : 200.0) * 1e6);
+  const BenchUsage usage = {"cia_bench", "[million ticks]",
+                            "the host time of one CIA 6526 tick, idle and with timer A running, "
+                            "through cia_cycle and through the full tick",
+                            "  million ticks   ticks per case (default 200)\n"};
+  const auto words = bench_args(argc, argv, usage, 1);
+  const double million = words.empty() ? 200.0 : bench_number(usage, words[0], "tick count", 1e-3, 1e6);
+  const u64 ticks = static_cast<u64>(million * 1e6);
+  bench_header(usage);
   auto m = std::make_unique<Machine>();
   for (int chip = 0; chip < 2; chip++) {
     const bool busy = chip == 0;

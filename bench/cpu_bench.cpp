@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bench/bench_args.h"
 #include "core/cpu/cpu.h"
 #include "core/cpu/cpu_core.h"
 
@@ -152,7 +153,13 @@ double measure(CpuReadFn rd, CpuWriteFn wr, CpuStepFn step) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const BenchUsage usage = {"cpu_bench", "",
+                            "the speed of the 6502 core alone in emulated cycles per host second, on "
+                            "a loop of everyday code over a flat 64 KiB RAM",
+                            ""};
+  bench_args(argc, argv, usage, 0);
+  bench_header(usage);
   constexpr double PAL_HZ = 985248.0;
   constexpr int TRIALS = 7;
   struct Run {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_args.h"
 #include "core/machine/machine.h"
 #include "core/vic/vic.h"
 
@@ -59,10 +60,18 @@ void eight_sprites(Machine* m) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const BenchUsage usage = {
+      "machine_bench", "[ROM folder] [seconds to emulate]",
+      "the speed of the whole PAL machine (CPU, VIC-II, both CIAs, SID) in emulated seconds per "
+      "host second, on the project's test ROMs",
+      "  ROM folder          basic.bin, kernal.bin, chargen.bin (default $VYN_TEST_ROM_DIR,\n"
+      "                      else the build's tests/roms)\n"
+      "  seconds to emulate  per case (default 20)\n"};
+  const auto words = bench_args(argc, argv, usage, 2);
   std::string dir = VYN_TEST_ROM_DIR;
   if (const char* env = std::getenv("VYN_TEST_ROM_DIR")) dir = env;
-  if (argc > 1) dir = argv[1];
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
+  if (!words.empty()) dir = words[0];
+  const double seconds = words.size() < 2 ? 20.0 : bench_number(usage, words[1], "number of seconds", 0.1, 1e5);
 
   const auto basic = read_file(dir + "/basic.bin");
   const auto kernal = read_file(dir + "/kernal.bin");
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "machine_bench: no test ROMs in %s\n", dir.c_str());
     return 1;
   }
+  bench_header(usage);
   auto m = std::make_unique<Machine>();
   machine_init(m.get(), 44100);
   machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_args.h"
 #include "core/sid/sid.h"
 
 namespace {
@@ -62,8 +63,6 @@ void combined_saws(Sid* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int only = argc > 1 ? std::atoi(argv[1]) : -1;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const Scene scenes[] = {
       {"silent, 6581", 0, silent},
       {"three voices filtered, 6581", 0, three_voices},
@@ -71,6 +70,19 @@ int main(int argc, char** argv) {
       {"noise, combined waves, ring, 6581", 0, noise_combined},
       {"combined sawtooths filtered, 6581", 0, combined_saws},
   };
+  constexpr int SCENES = int(sizeof scenes / sizeof scenes[0]);
+  std::string details = "  scene number     run only that scene (default all):\n";
+  for (int i = 0; i < SCENES; i++)
+    details += "                     " + std::to_string(i) + " " + scenes[i].name + "\n";
+  details += "  measured seconds best of this many emulated seconds (default 5)\n";
+  const BenchUsage usage = {"sid_bench", "[scene number] [measured seconds]",
+                            "the host time of the SID (sid_clock) per emulated second of PAL cycles, "
+                            "in typical sound scenes",
+                            details.c_str()};
+  const auto words = bench_args(argc, argv, usage, 2);
+  const int only = words.empty() ? -1 : int(bench_count(usage, words[0], "scene number", 0, SCENES - 1));
+  const int rounds = words.size() < 2 ? 5 : int(bench_count(usage, words[1], "number of seconds", 1, 1000));
+  bench_header(usage);
   auto sid = std::make_unique<Sid>();
   i16 buf[2048];
   int index = -1;

@@ -1,33 +1,67 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "frontend/frontend.h"
+#include "frontend/messages.h"
+#include "frontend/shell.h"
 
-std::optional<std::vector<u8>> frontend_read_file(const std::string& path) {
+namespace {
+
+std::optional<std::vector<u8>> refuse(std::string* problem, const std::string& path,
+                                      const std::string& reason) {
+  if (problem != nullptr) *problem = path + ": " + reason;
+  return std::nullopt;
+}
+
+std::string too_large(std::uintmax_t size) {
+  return "larger than the limit of " + std::to_string(FILE_MAX_BYTES) + " bytes (" +
+         std::to_string(size) + " bytes)";
+}
+
+}  // namespace
+
+std::optional<std::vector<u8>> frontend_read_file(const std::string& path, std::string* problem) {
   namespace fs = std::filesystem;
   std::error_code ec;
   // Opening a FIFO or a device to read it "whole" would block or never end:
   // only regular files are read, and that is settled before opening.
   const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::is_regular_file(st)) return std::nullopt;
+  if (st.type() == fs::file_type::not_found) return refuse(problem, path, "not found");
+  if (ec) return refuse(problem, path, "unreadable: " + ec.message());
+  if (fs::is_directory(st)) return refuse(problem, path, "not a regular file (a folder)");
+  if (!fs::is_regular_file(st)) return refuse(problem, path, "not a regular file");
   const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size == 0 || size > FILE_MAX_BYTES) return std::nullopt;
+  if (ec) return refuse(problem, path, "unreadable: " + ec.message());
+  if (size == 0) return refuse(problem, path, "empty");
+  if (size > FILE_MAX_BYTES) return refuse(problem, path, too_large(size));
 
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return std::nullopt;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return refuse(problem, path, std::string("unreadable: ") + std::strerror(errno));
   // The file may have changed since it was measured: keep reading while it
   // fills the buffer, up to one byte beyond the limit, and judge by what was
   // really read.
   std::vector<u8> data(size_t(size) + 1);
   size_t got = 0;
+  int error = 0;
   for (;;) {
-    f.read(reinterpret_cast<char*>(data.data() + got), std::streamsize(data.size() - got));
-    got += size_t(f.gcount());
-    if (f.bad() || got < data.size() || got > FILE_MAX_BYTES) break;
+    got += std::fread(data.data() + got, 1, data.size() - got, f);
+    if (std::ferror(f)) error = errno != 0 ? errno : EIO;
+    if (error != 0 || got < data.size() || got > FILE_MAX_BYTES) break;
     data.resize(std::min<size_t>(data.size() + 65536, FILE_MAX_BYTES + 1));
   }
-  if (f.bad() || got == 0 || got > FILE_MAX_BYTES) return std::nullopt;
+  std::fclose(f);
+  if (error != 0) return refuse(problem, path, std::string("unreadable: ") + std::strerror(error));
+  if (got == 0) return refuse(problem, path, "empty");
+  if (got > FILE_MAX_BYTES) return refuse(problem, path, too_large(got));
   data.resize(got);
   return data;
+}
+
+void frontend_show_problem(int kind, int message, const std::string& detail) {
+  std::string text = message_text(message);
+  if (!detail.empty()) text += "\n\n" + detail;
+  shell_message(kind, text);
 }

@@ -30,17 +30,30 @@ bool frontend_turbo_rule(bool max_speed, bool auto_warp, bool drive_motor, int s
 
 bool frontend_turbo_wanted() {
   const FrontEnd* fe = frontend();
-  // The drive motor is asked only when it can matter.
-  const bool motor = fe->auto_warp && pending_drive_motor_on(frontend_machine());
+  // The drive motor and the tape are asked only when they can matter. A
+  // tape turns at the C64's pace whatever the host does, so loading from it
+  // speeds up as a disk does.
+  const Machine* m = frontend_machine();
+  const bool motor = fe->auto_warp && (pending_drive_motor_on(m) || tape_motor_running(m));
   return frontend_turbo_rule(fe->max_speed, fe->auto_warp, motor, fe->silence_frames);
 }
 
+const char* const TAPE_FULL_TEXT =
+    "The tape is full: recording has stopped, and what the program saved after that point "
+    "is not on the tape.";
+
 void frontend_after_frames() {
   FrontEnd* fe = frontend();
-  const bool seen = machine_pot_read_seen(frontend_machine());
+  const Machine* m = frontend_machine();
+  const bool seen = machine_pot_read_seen(m);
   if (seen != fe->second_fire_seen) {
     fe->second_fire_seen = seen;
     if (seen && fe->keyboard_joystick) frontend_show_status(5000);
+  }
+  const bool full = m->tape.full != 0;
+  if (full != fe->tape_full_seen) {
+    fe->tape_full_seen = full;
+    if (full) shell_message(SHELL_WARNING, TAPE_FULL_TEXT);
   }
   shell_redraw();
 }

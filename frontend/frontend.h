@@ -69,7 +69,7 @@ struct FrontEnd {
   bool paused;
   bool fullscreen;
   int window_scale;
-  int language;
+  int language = 1;  // English (LANGUAGE_ENGLISH) until a language is set
 
   std::vector<u8> drive1541_rom;  // empty or exactly 16384 bytes
   std::vector<u8> drive1581_rom;  // empty or exactly 32768 bytes
@@ -82,6 +82,7 @@ struct FrontEnd {
   u64 frame_period;   // shell time units per frame; 0 = compute again
   u64 pace_deadline;  // the shell's, in its own units
   bool second_fire_seen;
+  bool tape_full_seen;  // the warning for a recording out of room was shown
 
   // Host input.
   u8 joy_bits;
@@ -126,7 +127,9 @@ std::optional<std::vector<u8>> find_rom_file(const std::string& folder, const st
                                              u64 size);
 std::optional<std::vector<u8>> find_drive_rom(const std::string& folder,
                                               const std::vector<std::string>& prefixes, u64 size);
-bool frontend_load_rom_folder(const std::string& folder);
+// false when one of the three images is missing; problem then names the
+// folder and what is missing in it (or what is wrong with the folder).
+bool frontend_load_rom_folder(const std::string& folder, std::string* problem = nullptr);
 // The folders tried after the saved one, in order.
 std::vector<std::string> frontend_rom_candidates(const FrontEndPaths& paths, bool windows);
 void frontend_search_roms();
@@ -138,6 +141,8 @@ void frontend_run_frame(bool play_audio);
 bool frontend_turbo_rule(bool max_speed, bool auto_warp, bool drive_motor, int silence_frames);
 bool frontend_turbo_wanted();
 void frontend_after_frames();
+// Shown once when a recording runs out of room on the tape.
+extern const char* const TAPE_FULL_TEXT;
 // frame_period in shell units per frame, computed again when it is 0.
 u64 frontend_frame_period(u64 units_per_second);
 
@@ -179,8 +184,13 @@ DriveIndicator frontend_drive_indicator(const PixelRect& picture, int text_w, in
 u32 frontend_drive_status();
 
 // Opening files.
-// Reads a regular file of 1..8388608 bytes whole; none otherwise.
-std::optional<std::vector<u8>> frontend_read_file(const std::string& path);
+// Reads a regular file of 1..8388608 bytes whole; none otherwise, with the
+// path and the reason in problem when one is given.
+std::optional<std::vector<u8>> frontend_read_file(const std::string& path,
+                                                  std::string* problem = nullptr);
+// Shows message number message with what went wrong (a path and a reason)
+// after it, two line breaks apart; the message alone when detail is empty.
+void frontend_show_problem(int kind, int message, const std::string& detail);
 void frontend_open_path(const std::string& path, bool autostart);
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart);
 // The cartridge commands: the freeze button (F9) and removing the cartridge

@@ -1,5 +1,6 @@
 #include "frontend/messages.h"
 
+#include "frontend/frontend.h"
 
 namespace {
 
@@ -132,11 +133,19 @@ std::string replace_placeholder(const char* text, const char* placeholder,
 
 }  // namespace
 
-// The other six languages are not in the table yet: every language reads
-// the English row.
+const char* const* const MESSAGE_TABLES[LANGUAGE_COUNT] = {
+    MESSAGES_IT, MESSAGES_EN, MESSAGES_FR, MESSAGES_DE, MESSAGES_ES, MESSAGES_JA, MESSAGES_ZH,
+};
+
 const char* message_text(int n) {
   if (n < 0 || n >= MESSAGE_COUNT) return "";
-  return MESSAGES_EN[n];
+  return message_text_in(frontend()->language, n);
+}
+
+const char* message_text_in(int language, int n) {
+  if (n < 0 || n >= MESSAGE_COUNT) return "";
+  if (language < 0 || language >= LANGUAGE_COUNT) language = LANGUAGE_ENGLISH;
+  return MESSAGE_TABLES[language][n];
 }
 
 std::string message_with_text(int n, const std::string& text) {

@@ -24,7 +24,7 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
   fe->ntsc = m->model != MODEL_PAL;
   fe->sid_8580 = m->sid.model == 1;
   fe->c64c = m->c64c != 0;
-  if (m->reu.size == 512)
+  if (m->reu.size == 512 * 1024)
     fe->expansion = EXPANSION_REU512;
   else if (m->reu.size != 0)
     fe->expansion = EXPANSION_REU16M;
@@ -36,11 +36,9 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
 }
 
 // The refusal of a cartridge names the hardware type the file asks for.
-std::string unsupported_cartridge_text(const u8* data, u64 length) {
-  std::string text = message_text(71);
+std::string unsupported_cartridge_detail(const std::string& name, const u8* data, u64 length) {
   const int type = cart_crt_type(data, std::size_t(length));
-  if (type >= 0) text += " (CRT type " + std::to_string(type) + ")";
-  return text;
+  return type < 0 ? name : name + " (CRT type " + std::to_string(type) + ")";
 }
 
 // A RamCart keeps its memory in the RAM expansions' buffer: attaching one has
@@ -69,12 +67,9 @@ bool frontend_open_data(const std::string& name, const u8* data, u64 length, boo
   Machine* m = frontend_machine();
   const bool expansion_was_on = m->reu.size != 0 || m->georam.georam_size != 0;
   const int r = machine_open_file(m, name.c_str(), data, std::size_t(length), autostart);
-  if (r == -2) {
-    shell_message(SHELL_WARNING, unsupported_cartridge_text(data, length));
-    return false;
-  }
   if (r < 0) {
-    shell_message(SHELL_WARNING, message_text(72));
+    frontend_show_problem(SHELL_WARNING, r == -2 ? 71 : 72,
+                          r == -2 ? unsupported_cartridge_detail(name, data, length) : name);
     return false;
   }
   if (pending_snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
@@ -94,9 +89,10 @@ void frontend_cart_detach() {
 void frontend_open_path(const std::string& path, bool autostart) {
   FrontEnd* fe = frontend();
   Machine* m = frontend_machine();
-  auto data = frontend_read_file(path);
+  std::string problem;
+  auto data = frontend_read_file(path, &problem);
   if (!data) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return;
   }
   if (!m->roms_loaded) {

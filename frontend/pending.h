@@ -7,10 +7,6 @@
 struct Machine;
 struct FrontEnd;
 
-// Memory expansions: no REU or GeoRAM can be fitted yet.
-inline int pending_reu_set_size(Machine*, u32 /*kb*/) { return -1; }
-inline int pending_georam_set_size(Machine*, u32 /*kb*/) { return -1; }
-
 // True drives: no drive ROM can be installed yet, so no drive runs.
 inline int pending_drive1541_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
@@ -31,6 +27,5 @@ inline void pending_game_container_read(FrontEnd*) {}
 inline bool pending_game_payload_open(FrontEnd*) { return false; }
 inline void pending_game_apply_conf(FrontEnd*) {}
 
-// Languages and menus: English throughout, no menu states to derive.
-inline void pending_set_language(FrontEnd*, int /*index, -1 automatic*/) {}
+// Menus: no menu states to derive.
 inline void pending_update_menu_states() {}

@@ -29,6 +29,46 @@ bool equal_nocase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && starts_with_nocase(a, b);
 }
 
+// Why no image of size bytes under the prefix was taken from the folder: the
+// files that begin with the prefix and why each was passed over.
+std::string why_missing(const std::string& folder, const char* label, const std::string& prefix,
+                        u64 size) {
+  std::string passed_over;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!starts_with_nocase(name, prefix)) continue;
+    std::error_code fe;
+    std::string why;
+    if (!it->is_regular_file(fe) || fe) {
+      why = "not a regular file";
+    } else if (const std::uintmax_t n = it->file_size(fe); fe || n != size) {
+      why = fe ? "unreadable: " + fe.message() : std::to_string(n) + " bytes";
+    } else {
+      std::string problem;
+      if (frontend_read_file(it->path().string(), &problem)) continue;
+      why = problem.substr(it->path().string().size() + 2);  // after "path: "
+    }
+    passed_over += (passed_over.empty() ? "" : ", ") + name + ": " + why;
+  }
+  std::string text = std::string("no ") + label + " image of " + std::to_string(size) + " bytes";
+  if (passed_over.empty()) return text + " (no file name begins with \"" + prefix + "\")";
+  return text + " (" + passed_over + ")";
+}
+
+// The reason a ROM folder gives no ROMs, or "" when it may hold them.
+std::string folder_problem(const std::string& folder) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(folder, ec);
+  if (st.type() == fs::file_type::not_found) return folder + ": not found";
+  if (ec) return folder + ": unreadable: " + ec.message();
+  if (!fs::is_directory(st)) return folder + ": not a folder";
+  fs::directory_iterator it(folder, ec);
+  if (ec) return folder + ": unreadable: " + ec.message();
+  return "";
+}
+
 }  // namespace
 
 std::optional<std::vector<u8>> find_rom_file(const std::string& folder, const std::string& prefix,
@@ -70,12 +110,27 @@ void frontend_apply_drive_roms() {
   pending_drive1581_set_rom(m, on && !fe->drive1581_rom.empty() ? fe->drive1581_rom.data() : nullptr);
 }
 
-bool frontend_load_rom_folder(const std::string& folder) {
+bool frontend_load_rom_folder(const std::string& folder, std::string* problem) {
   auto basic = find_rom_file(folder, "basic", ROM_BASIC_SIZE);
   auto kernal = find_rom_file(folder, "kernal", ROM_KERNAL_SIZE);
   auto chargen = find_rom_file(folder, "chargen", ROM_CHARGEN_SIZE);
   if (!chargen) chargen = find_rom_file(folder, "char", ROM_CHARGEN_SIZE);
-  if (!basic || !kernal || !chargen) return false;
+  if (!basic || !kernal || !chargen) {
+    if (problem == nullptr) return false;
+    *problem = folder_problem(folder);
+    if (!problem->empty()) return false;
+    std::string missing;
+    auto add = [&](bool found, const char* label, const char* prefix, u64 size) {
+      if (found) return;
+      missing += (missing.empty() ? "" : "; ") + why_missing(folder, label, prefix, size);
+    };
+    add(bool(basic), "basic", "basic", ROM_BASIC_SIZE);
+    add(bool(kernal), "kernal", "kernal", ROM_KERNAL_SIZE);
+    // "char" covers the names that begin with "chargen" as well.
+    add(bool(chargen), "chargen", "char", ROM_CHARGEN_SIZE);
+    *problem = folder + ": " + missing;
+    return false;
+  }
 
   Machine* m = frontend_machine();
   FrontEnd* fe = frontend();
@@ -142,8 +197,9 @@ void frontend_search_roms() {
 void frontend_choose_rom_folder() {
   auto folder = shell_choose_folder(message_text(65));
   if (!folder) return;
-  if (frontend_load_rom_folder(*folder))
+  std::string problem;
+  if (frontend_load_rom_folder(*folder, &problem))
     frontend_save_rom_dir(*folder);
   else
-    shell_message(SHELL_WARNING, message_text(66));
+    frontend_show_problem(SHELL_WARNING, 66, problem);
 }

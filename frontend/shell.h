@@ -55,6 +55,11 @@ void shell_set_window_scale(int n);
 // Build the menu bar again (language or key names changed).
 void shell_rebuild_menus();
 
+// The language index (0..6) the system's own language settings choose, by
+// the platform's rule (language_from_names on Linux,
+// language_from_windows_langid on Windows).
+int shell_system_language();
+
 // Ask for a key press; the host key code, or 0 when cancelled (Esc).
 int shell_capture_key(const std::string& label);
 

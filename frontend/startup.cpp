@@ -23,8 +23,8 @@ void frontend_apply_expansion() {
   const u32 reu_kb = fe->expansion == EXPANSION_REU512   ? 512
                      : fe->expansion == EXPANSION_REU16M ? 16384
                                                          : 0;
-  pending_reu_set_size(m, reu_kb);
-  pending_georam_set_size(m, fe->expansion == EXPANSION_GEORAM ? 512 : 0);
+  reu_set_size(m, reu_kb);
+  georam_set_size(m, fe->expansion == EXPANSION_GEORAM ? 512 : 0);
   machine_reset(m);
 }
 
@@ -34,7 +34,7 @@ bool frontend_startup_begin(SettingsStore* settings, const FrontEndPaths& paths)
   pending_game_container_read(fe);
   frontend_load_key_settings();
   frontend_load_language_setting();
-  pending_set_language(fe, fe->language_setting);
+  frontend_set_language(fe->language_setting);
   if (fe->single_game && !pending_game_payload_open(fe)) {
     shell_message(SHELL_ERROR, message_text(79));
     return false;

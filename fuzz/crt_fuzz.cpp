@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Machine* m = s->m;
   const int r = cart_attach_crt(m, data, size);
   if (r < 0) {
-    if (std::memcmp(m, s->reference, sizeof(Machine)) != 0) {
+    if (!fuzz_machine_unchanged(s)) {
       std::fprintf(stderr, "refused input (%d) changed the machine\n", r);
       std::abort();
     }
@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "the saved image of an accepted cartridge does not load\n");
     std::abort();
   }
-  std::memcpy(m, s->reference, sizeof(Machine));
+  fuzz_machine_restore(s);
   return 0;
 }

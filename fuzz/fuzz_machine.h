@@ -1,7 +1,7 @@
 #pragma once
-// The two machines a fuzz target works with: the one the input goes to and a
-// copy of it as it was before every input, to prove that a refused input
-// changed nothing and to start the next input from the same state.
+// The fuzz targets' machines: one to work on and a copy of it as it was
+// before every input, both made once (two records of this size do not
+// belong on the stack).
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +15,6 @@ struct FuzzMachines {
 inline FuzzMachines* fuzz_machines() {
   static FuzzMachines s = [] {
     FuzzMachines st{};
-    // Two machines of this size do not belong on the stack.
     st.m = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
     st.reference = static_cast<Machine*>(std::calloc(1, sizeof(Machine)));
     if (st.m == nullptr || st.reference == nullptr) std::abort();
@@ -25,3 +24,10 @@ inline FuzzMachines* fuzz_machines() {
   }();
   return &s;
 }
+
+// The machine is exactly as it was before the input.
+inline bool fuzz_machine_unchanged(const FuzzMachines* s) {
+  return std::memcmp(s->m, s->reference, sizeof(Machine)) == 0;
+}
+
+inline void fuzz_machine_restore(FuzzMachines* s) { std::memcpy(s->m, s->reference, sizeof(Machine)); }

@@ -1,4 +1,4 @@
-// libFuzzer target: machine_open_file on program files. The first input byte
+// libFuzzer target: machine_open_file on program and tape files. The first input byte
 // picks the file name and the autostart request, the rest is the file. A
 // rejected file must leave the machine exactly as it was; an accepted one is
 // also run through the autostart load.
@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const NAMES[] = {"game.prg", "GAME.P00", "game.t64", "GAME.T64", "game", "a.seq"};
+const char* const NAMES[] = {"game.prg", "GAME.P00", "game.t64", "GAME.T64", "game", "a.seq", "GAME.TAP"};
 
 } // namespace
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int r = machine_open_file(m, name, data + 1, size - 1, autostart);
   if (r < 0) {
-    if (std::memcmp(m, s->reference, sizeof(Machine)) != 0) {
+    if (!fuzz_machine_unchanged(s)) {
       std::fprintf(stderr, "rejected input (%d) changed the machine\n", r);
       std::abort();
     }
@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m->kernal_idle_cycle = m->cycle;
     autostart_frame(m);
   }
-  std::memcpy(m, s->reference, sizeof(Machine));
+  fuzz_machine_restore(s);
   return 0;
 }

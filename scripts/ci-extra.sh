@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Extra CI step: the file-opening fuzzer for 60 seconds and the CRT loader's
-# for 45, each from its kept corpus.
+# Extra CI step: the file-opening fuzzer for 60 seconds, then the tape and
+# CRT loaders for 45 each, every one from its kept corpus.
 # A crash, a sanitizer report or a rejected file that changed the machine
 # ends the fuzzer with a non-zero status, and so this script and CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVYN_FUZZ=ON -DVYN_TESTS=OFF -DVYN_BENCH=OFF -DVYN_GTK=OFF
-cmake --build build-fuzz --target open_file_fuzz crt_fuzz
+cmake --build build-fuzz --target open_file_fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # New inputs go to the scratch folder; the kept corpus is only read.
@@ -15,8 +15,17 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-fuzz/fuzz/open_file_fuzz -max_total_time=60 -max_len=70000 -timeout=10 \
   -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work" fuzz/corpus
 echo "fuzzer: no crash in 60 s"
+# TAP files into the datasette: tape_insert, then play, record and save.
+cmake --build build-fuzz --target tape_fuzz
+mkdir -p "$work/tape"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-fuzz/fuzz/tape_fuzz -max_total_time=45 -max_len=70000 -timeout=10 \
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/tape" fuzz/corpus/tape_fuzz
+echo "tape fuzzer: no crash in 45 s"
 # The CRT loader, from its own corpus of small cartridge images.
+cmake --build build-fuzz --target crt_fuzz
+mkdir -p "$work/crt"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-fuzz/fuzz/crt_fuzz -max_total_time=45 -max_len=40000 -timeout=10 \
-  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/crt- "$work" fuzz/corpus/crt_fuzz
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/crt- "$work/crt" fuzz/corpus/crt_fuzz
 echo "crt fuzzer: no crash in 45 s"

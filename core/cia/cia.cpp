@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/cia/keyboard.h"
+#include "core/drives/iec.h"
 #include "core/machine/machine.h"
 #include "core/vic/vic.h"
 
@@ -523,8 +524,9 @@ u8 cia_read(Machine* m, Cia6526* c, int index, u8 reg) {
       if (index == 1) return cia1_port_a_value(m);
       const u8 v = static_cast<u8>(c->pra | ~c->ddra);
       if (index != 2) return v;
-      // No serial bus device is wired yet: the C64 sees its own CLK and DATA
-      // outputs, inverted by the bus drivers.
+      if (drive_any_active(m)) return static_cast<u8>((v & 0x3F) | iec_c64_port_a_input(m));
+      // No device on the bus: the C64 sees its own CLK and DATA outputs,
+      // inverted by the bus drivers.
       return static_cast<u8>((v & 0x3F) | ((v & 0x20) ? 0 : 0x80) | ((v & 0x10) ? 0 : 0x40));
     }
     case 1: {
@@ -570,6 +572,10 @@ void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
   cia_machine_access(m, index);
   // The ports play no part in the tick; every other register may.
   if ((reg & 15) >= 4) cia_steady_end(c);
+  // The serial bus: the drive sees the old levels up to now, the new ones
+  // from here on.
+  const bool bus = index == 2 && ((reg & 15) == 0 || (reg & 15) == 2) && drive_any_active(m);
+  if (bus) iec_c64_port_a_sync(m);
   switch (reg & 15) {
     case 0:
     case 2:
@@ -578,6 +584,7 @@ void cia_write(Machine* m, Cia6526* c, int index, u8 reg, u8 value) {
       else
         c->ddra = value;
       if (index == 1) cia1_lightpen_update(m);
+      if (bus) iec_c64_port_a_written(m);
       break;
     case 1:
     case 3:

@@ -156,8 +156,8 @@ int cart_attach_crt(Machine* m, const u8* data, std::size_t size) {
   if (c->type == CART_RAMCART) {
     // The RamCart keeps its 128 KB in the RAM expansions' buffer: an REU or
     // a GeoRAM using it is switched off rather than sharing the bytes.
-    m->reu.size = 0;
-    m->georam.georam_size = 0;
+    reu_set_size(m, 0);
+    georam_set_size(m, 0);
   }
   machine_reset(m);
   return 0;
@@ -166,6 +166,10 @@ int cart_attach_crt(Machine* m, const u8* data, std::size_t size) {
 void cart_detach(Machine* m) {
   std::memset(&m->cart, 0, sizeof m->cart);
   machine_reset(m);
+}
+
+void cart_remove_ramcart(Machine* m) {
+  if (m->cart.present && m->cart.type == CART_RAMCART) cart_detach(m);
 }
 
 const char* cart_name(const Machine* m) {

@@ -95,6 +95,9 @@ int cart_attach_crt(Machine* m, const u8* data, std::size_t size);
 int cart_crt_type(const u8* data, std::size_t size);
 bool cart_type_supported(u32 type);
 void cart_detach(Machine* m);
+// A RAM expansion taking the shared buffer removes an attached RamCart (and
+// the machine resets); any other cartridge stays.
+void cart_remove_ramcart(Machine* m);
 // The header's name, else the type's, else ""; null without a cartridge.
 const char* cart_name(const Machine* m);
 // A CRT image of the cartridge as it is now (the EasyFlash's flash with

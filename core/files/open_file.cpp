@@ -52,7 +52,6 @@ bool is_snapshot(const u8* data, std::size_t len) {
 // anything is touched, so the machine stays as it was.
 int snapshot_open_unsupported(Machine*, const u8*, std::size_t) { return -1; }
 int disk_open_unsupported(Machine*, const u8*, std::size_t, bool) { return -1; }
-int tape_open_unsupported(Machine*, const u8*, std::size_t, bool) { return -1; }
 
 int p00_attach(Machine* m, const u8* data, std::size_t len, bool autostart) {
   constexpr std::size_t HEADER = 26; // "C64File", zero, the name, the REL record size
@@ -77,7 +76,7 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
   if (is_disk_name(name)) return disk_open_unsupported(m, data, len, autostart);
   if (len < 8) {
     if (crt) return cart_attach_crt(m, data, len);
-    if (tap) return tape_open_unsupported(m, data, len, autostart);
+    if (tap) return tape_insert(m, data, len, autostart);
     if (t64) return t64_attach(m, data, len, autostart);
     return prg_attach(m, data, len, autostart);
   }
@@ -85,14 +84,14 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
     return disk_open_unsupported(m, data, len, autostart);
   if (crt) return cart_attach_crt(m, data, len);
   if (len < 16) {
-    if (tap) return tape_open_unsupported(m, data, len, autostart);
+    if (tap) return tape_insert(m, data, len, autostart);
     if (len < 12) return t64 ? t64_attach(m, data, len, autostart)
                              : prg_attach(m, data, len, autostart);
   } else {
     if (starts_with(data, len, "C64 CARTRIDGE   ", 16)) return cart_attach_crt(m, data, len);
-    if (tap) return tape_open_unsupported(m, data, len, autostart);
+    if (tap) return tape_insert(m, data, len, autostart);
   }
-  if (starts_with(data, len, "C64-TAPE-RAW", 12)) return tape_open_unsupported(m, data, len, autostart);
+  if (starts_with(data, len, "C64-TAPE-RAW", 12)) return tape_insert(m, data, len, autostart);
   if (t64) return t64_attach(m, data, len, autostart);
 
   const bool p00 = starts_with(data, len, "C64File\0", 8);

@@ -72,10 +72,10 @@ int t64_attach(Machine* m, const u8* data, std::size_t len, bool autostart) {
   if (data == nullptr || len < 96 || std::memcmp(data, "C64", 3) != 0) return -1;
   std::size_t slots = le16(data + 34);
   if (slots == 0) slots = 1;
-  // The last entry looked at is the slot count's; every entry must also
-  // leave room for the one behind it.
+  // The last entry looked at is the slot count's, and only entries that lie
+  // whole in the file: an archive may end right after its last entry's data.
   const std::size_t last = ENTRY_SIZE * slots + ENTRY_SIZE;
-  for (std::size_t off = DIR_START; off <= last && off + 64 <= len; off += ENTRY_SIZE) {
+  for (std::size_t off = DIR_START; off <= last && off + ENTRY_SIZE <= len; off += ENTRY_SIZE) {
     const u8* e = data + off;
     const u64 offset = le32(e + 8);
     if (e[0] != 1 || offset >= len) continue;

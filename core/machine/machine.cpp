@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cpu/cpu_core.h"
+#include "core/drives/drive1541_batch.h"
 #include "core/files/autostart.h"
 #include "core/machine/kernal.h"
 #include "core/machine/memory.h"
@@ -110,6 +111,8 @@ double machine_frame_rate(const Machine* m) {
 }
 
 void machine_reset(Machine* m) {
+  // The late-running drive first sees the time up to the reset.
+  drive1541_sync(m);
   // Power-up RAM pattern: 00 00 FF FF FF FF 00 00 every 8 bytes, inverted in
   // $4000-$7FFF and $C000-$FFFF.
   for (u32 a = 0; a < 65536; ++a) {
@@ -121,6 +124,7 @@ void machine_reset(Machine* m) {
   m->port_ddr = 0;
   m->port_data = 0;
   pla_update(m);
+  tape_write_line(m);  // all port lines inputs: the cassette motor stops
   vic_reset(m);
   machine_quiet_end(m);
   cia_reset(&m->cia1);
@@ -166,8 +170,12 @@ void machine_cycle_busy(Machine* m) {
   if (tape_moving(m)) tape_tick(m);
   if (cart_ticking(m->cart)) cart_tick(m);
   ++m->cycle;
-  if (drive1541_active(m)) drive1541_run(m);
-  else if (drive1581_active(m)) drive1581_run(m);
+  // The 1541 runs late (drive1541_batch.h) unless held in lockstep.
+  if (drive1541_active(m)) {
+    if (m->drive1541.lockstep) drive1541_sync(m);
+  } else if (drive1581_active(m)) {
+    drive1581_run(m);
+  }
   if (++m->tod_divider >= m->tod_period) {
     m->tod_divider = 0;
     cia_tod_tick(&m->cia1);
@@ -176,8 +184,8 @@ void machine_cycle_busy(Machine* m) {
   const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
   if (nmi != m->cpu.nmi_line) cpu_set_nmi(&m->cpu, nmi, m->cycle);
   m->quiet_from = m->quiet_end = m->cycle;
-  if (m->quiet_off || tape_moving(m) || cart_ticking(m->cart) || drive1541_active(m) ||
-      drive1581_active(m))
+  if (m->quiet_off || tape_moving(m) || cart_ticking(m->cart) ||
+      (drive1541_active(m) && m->drive1541.lockstep) || drive1581_active(m))
     return;
   // The mains tick falls in the cycle that brings tod_divider to tod_period
   // (less than 2^31 cycles away).
@@ -256,6 +264,7 @@ void machine_run_frame(Machine* m) {
   machine_quiet_end(m);
   c64_run(m);
   vic_sync(m);
+  drive1541_sync(m);
   // The host reads the SID between frames.
   machine_sid_settle(m);
   machine_sid_touched(m);

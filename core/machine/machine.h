@@ -89,6 +89,8 @@ struct Machine {
   u32 autostart_prg_len;
   u32 autostart_kind;
   DiskImage disk;
+  // DRIVE_TYPE_1541 or DRIVE_TYPE_1581: the drive the attached disk is for.
+  u8 drive_type;
   KeySlot key_slots[512];
   KeyEvent key_queue[128];
   int key_queue_head;

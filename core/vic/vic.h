@@ -84,7 +84,9 @@ struct VicII {
   u32 dma_data[8];
   u8 dma_on, display_on;
 
-  // Collisions ($1E sprite-sprite, $1F sprite-background) and their reads.
+  // Collisions ($1E sprite-sprite, $1F sprite-background) and their reads:
+  // the register read in the CPU's last cycle and in the one before; the
+  // latter is cleared at pixel 4 of this cycle.
   u8 coll_ss, coll_sb;
   u8 coll_read, coll_read_prev;
 

@@ -260,9 +260,11 @@ void pipeline_shift(VicII& v, int c_prev, u8 d016) {
 }
 
 inline void clear_read_collision(VicII& v) {
-  // The register read by the CPU in the previous machine cycle.
-  if (v.coll_read == 0x1E) v.coll_ss = 0;
-  else if (v.coll_read == 0x1F) v.coll_sb = 0;
+  // The register the CPU read two machine cycles ago: the chip clears it
+  // this late, so the collisions of the eight pixels after the read and of
+  // pixels 0-3 here are lost with it.
+  if (v.coll_read_prev == 0x1E) v.coll_ss = 0;
+  else if (v.coll_read_prev == 0x1F) v.coll_sb = 0;
 }
 
 inline void latch_pixel6(VicII& v) {
@@ -384,7 +386,7 @@ void sprite_sequencer(VicII& v, int c_prev) {
 
   const u8 near = d & v.x_group[x0 >> 3];
   if ((!v.shifting && !near) ||
-      (!(near & (v.shifting | pa | s2)) && !(near && check_cycle) && !(v.shifting & (pa | s2)) && !v.coll_read &&
+      (!(near & (v.shifting | pa | s2)) && !(near && check_cycle) && !(v.shifting & (pa | s2)) && !v.coll_read_prev &&
        v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] && v.xexp_latch == v.regs[0x1D])) {
     const u8 start = near & v.display_latch & static_cast<u8>(~v.paused);
     if (v.shifting | start) sprites_run(v, start);
@@ -1154,7 +1156,7 @@ void vic_pixels(Machine* m, int c, int c_prev) {
   // collision register to clear and the priority, multicolour and expansion
   // latches already equal $1B-$1D.
   const bool sprites_quiet = !v.shifting && !(v.display_latch & v.x_group[VIC_XPOS[v.model][c_prev] >> 3]) &&
-                             !(f & VCF_SEQ_EVENT) && !v.coll_read &&
+                             !(f & VCF_SEQ_EVENT) && !v.coll_read_prev &&
                              v.prio_latch == v.regs[0x1B] && v.mc_latch == v.regs[0x1C] &&
                              v.xexp_latch == v.regs[0x1D];
   // With the border on through the whole group the codes are all border

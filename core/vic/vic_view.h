@@ -23,6 +23,13 @@ inline u8 fetch_view(Machine* m, u16 a, u8 ultimax) {
   return m->ram[bank + a];
 }
 
+// vic_fetch for the chip's own cycle code: the byte is left on the bus.
+inline u8 vic_phase1_fetch(Machine* m, u16 addr14) {
+  const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.vic_ultimax & 1);
+  m->vic.last_bus = b;
+  return b;
+}
+
 inline u16 vic_gfx_address(Machine* m, u8 d011) {
   const VicII& v = m->vic;
   u16 a;

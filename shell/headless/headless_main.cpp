@@ -1,26 +1,25 @@
 // vyn-headless: the emulator without a window or pacing, for automated runs.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/expansion/cartridge.h"
 #include "core/files/autostart.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
-#include "frontend/messages.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
+#include "shell/headless/headless_shell.h"
 #include "shell/headless/options.h"
 #include "shell/headless/outputs.h"
 #ifdef VYN_HEADLESS_GLIB
 #include "shell/common/glib_settings.h"
 #endif
-
-bool headless_shell_quit_requested();
 
 namespace {
 
@@ -30,6 +29,24 @@ enum : int {
   EXIT_USAGE = 2,
   EXIT_UNUSABLE = 3,
 };
+
+// The signal that asked the run to end, 0 while none has.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int sig) { g_stop_signal = sig; }
+
+// SIGINT and SIGTERM end the run between instructions, as a limit does, so
+// that the outputs asked for are still written.
+void catch_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The conventional status of a program ended by a signal: 128 + its number.
+int stop_status() { return 128 + int(g_stop_signal); }
 
 void fail(const std::string& text) { std::fprintf(stderr, "vyn-headless: %s\n", text.c_str()); }
 
@@ -64,50 +81,100 @@ void apply_machine_options(const HeadlessOptions& o) {
   if (o.model == MODEL_NTSC_OLD) machine_set_model(m, MODEL_NTSC_OLD);
   if (o.new_vic >= 0) machine_set_c64c(m, o.new_vic);
   if (o.new_cia >= 0) machine_set_cia_model(m, o.new_cia);
+  if (o.reu_kb >= 0 || o.georam_kb >= 0) {
+    if (o.reu_kb >= 0) reu_set_size(m, u32(o.reu_kb));
+    else georam_set_size(m, u32(o.georam_kb));
+    machine_reset(m);
+  }
 }
 
 // The ROMs from the named folder, or from the programs' ROM search.
 bool headless_load_roms(const std::string& folder) {
-  if (!folder.empty()) return frontend_load_rom_folder(folder);
+  if (!folder.empty()) {
+    std::string problem;
+    if (frontend_load_rom_folder(folder, &problem)) return true;
+    frontend_show_problem(SHELL_ERROR, 66, problem);
+    return false;
+  }
   frontend_search_roms();
   return frontend_machine()->roms_loaded != 0;
 }
 
 // Opens a file as the programs do: read whole, then by type. The front end
-// reports a failure itself.
+// reports a refusal itself; here a refused file ends the run, so what a
+// window shows as a warning is an error.
 bool headless_open_file(const std::string& path, bool autostart) {
-  auto bytes = frontend_read_file(path);
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
   if (!bytes) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return false;
   }
-  return frontend_open_data(path, bytes->data(), bytes->size(), autostart);
+  headless_shell_set_warnings_are_errors(true);
+  const bool opened = frontend_open_data(path, bytes->data(), bytes->size(), autostart);
+  headless_shell_set_warnings_are_errors(false);
+  return opened;
 }
 
-// --mount-crt: only a cartridge image is taken, whatever its name.
-bool headless_mount_cartridge(const std::string& path) {
-  auto bytes = frontend_read_file(path);
+// --mount-tap: the tape goes in with PLAY down; nothing is reset or typed.
+bool headless_mount_tape(const std::string& path) {
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
   if (!bytes) {
-    shell_message(SHELL_ERROR, message_text(69));
+    frontend_show_problem(SHELL_ERROR, 69, problem);
+    return false;
+  }
+  if (tape_insert(frontend_machine(), bytes->data(), bytes->size(), false) < 0) {
+    frontend_show_problem(SHELL_ERROR, 72, path);
+    return false;
+  }
+  return true;
+}
+
+// --save-tape at exit, and a word about a recording that ran out of room.
+bool headless_save_tape(const Machine* m, const std::string& path) {
+  if (m->tape.full)
+    fail("the tape is full: the recording stopped there, and what came after is not on it");
+  if (path.empty()) return true;
+  std::vector<u8> bytes;
+  if (tape_save(m, &bytes) == TAPE_SAVE_NONE) {
+    fail("no tape in the datasette to write to " + path);
+    return false;
+  }
+  if (!headless_write_bytes(path, bytes)) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
+// --mount-crt: only a cartridge image is taken, whatever its name; the
+// machine resets into it.
+bool headless_mount_cartridge(const std::string& path) {
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
+  if (!bytes) {
+    frontend_show_problem(SHELL_ERROR, 69, problem);
     return false;
   }
   if (cart_crt_type(bytes->data(), bytes->size()) < 0) {
-    fail(path + " is not a CRT cartridge image");
+    frontend_show_problem(SHELL_ERROR, 72, path);
     return false;
   }
-  return frontend_open_data("cartridge.crt", bytes->data(), bytes->size(), true);
+  headless_shell_set_warnings_are_errors(true);
+  const bool attached = frontend_open_data(path + ".crt", bytes->data(), bytes->size(), true);
+  headless_shell_set_warnings_are_errors(false);
+  return attached;
 }
 
+// --save-crt at exit: the cartridge with whatever its flash holds now.
 bool headless_save_cartridge(const std::string& path) {
   std::vector<u8> image;
   if (!cart_save_crt(frontend_machine(), &image)) {
-    fail("no cartridge to save");
+    fail("no cartridge to write to " + path);
     return false;
   }
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-  f.close();
-  if (!f) {
+  if (!headless_write_bytes(path, image)) {
     fail("cannot write " + path);
     return false;
   }
@@ -145,7 +212,7 @@ void drain_audio(Run* r) {
 // runs them.
 void run_cycles_until(Run* r, u64 end, int* debug_value, bool* debug_hit) {
   Machine* m = r->m;
-  while (m->cycle < end) {
+  while (m->cycle < end && g_stop_signal == 0) {
     cpu_step(&m->cpu);
     if (m->debug_cart_hit) {
       *debug_hit = true;
@@ -173,6 +240,7 @@ int finish(Run* r, int status) {
     fail("cannot write " + o.screenshot);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
+  if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
   if (!o.save_crt.empty() && !headless_save_cartridge(o.save_crt) && status == EXIT_OK)
     status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
@@ -194,6 +262,7 @@ int run(Run* r) {
   const HeadlessOptions& o = *r->o;
   bool frozen = false;
   for (;;) {
+    if (g_stop_signal != 0) return stop_status();
     if (o.limit_frames && r->frames >= o.limit_frames) return EXIT_OK;
     if (o.has_freeze_frame && !frozen && r->frames >= o.freeze_frame) {
       cart_freeze(m);
@@ -231,9 +300,14 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     return EXIT_USAGE;
   }
   if (o.help) {
-    std::fputs(headless_usage(), stdout);
+    std::fputs(headless_usage().c_str(), stdout);
     return EXIT_OK;
   }
+  if (o.version) {
+    std::puts("vyn-headless (VYN) " VYN_VERSION);
+    return EXIT_OK;
+  }
+  catch_stop_signals();
 
   // No settings file unless one is named, so that runs are reproducible.
   SettingsStore store = memory_settings_store(memory);
@@ -252,12 +326,15 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
   apply_machine_options(o);
   Machine* m = frontend_machine();
   if (!headless_load_roms(o.roms)) {
-    if (!o.roms.empty()) shell_message(SHELL_ERROR, message_text(66));
-    else fail("no ROM folder found; name one with --roms DIR");
+    if (o.roms.empty())
+      fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
+              "name their folder with --roms DIR");
     return EXIT_UNUSABLE;
   }
   if (!o.mount_crt.empty() && !headless_mount_cartridge(o.mount_crt)) return EXIT_UNUSABLE;
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
+  if (!o.mount_tap.empty() && !headless_mount_tape(o.mount_tap)) return EXIT_UNUSABLE;
+  if (o.tape_record) tape_control(m, TAPE_RECORD);
   m->debug_cart = o.debug_cart ? 1 : 0;
 
   Run r{m, &o, {}, m->cycle, 0, o.has_type, std::chrono::steady_clock::now()};

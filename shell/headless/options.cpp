@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/machine/machine.h"
 
@@ -39,152 +40,231 @@ bool old_or_new(const std::string& v, int* out) {
   return true;
 }
 
+bool positive_count(const std::string& v, std::uint64_t* out) {
+  std::uint64_t n = 0;
+  if (!parse_count(v, &n) || n == 0) return false;
+  *out = n;
+  return true;
+}
+
+// A RAM expansion size: "512k", "1m", or a plain number of KB; it must be one
+// of the sizes in `allowed`.
+bool expansion_size(const std::string& v, std::initializer_list<int> allowed, int* out) {
+  std::string digits = v;
+  std::uint64_t scale = 1;
+  if (!v.empty() && (v.back() == 'k' || v.back() == 'K' || v.back() == 'm' || v.back() == 'M')) {
+    scale = (v.back() == 'm' || v.back() == 'M') ? 1024 : 1;
+    digits.pop_back();
+  }
+  std::uint64_t n = 0;
+  if (!parse_count(digits, &n) || n > 16384) return false;
+  for (int kb : allowed)
+    if (std::uint64_t(kb) == n * scale) {
+      *out = kb;
+      return true;
+    }
+  return false;
+}
+
+enum OptionKind {
+  FLAG,  // no value
+  VALUE, // a value, any text (an empty one included)
+  PATH,  // a file or folder name: an empty one is wrong usage
+};
+
+// One option: its name, what it takes, its help text (lines after the first
+// start with '\n') and what it does. apply answers false for a value it
+// cannot use.
+struct OptionSpec {
+  const char* name;
+  OptionKind kind;
+  const char* value_name; // shown in the help; null for a flag
+  const char* help;
+  bool (*apply)(HeadlessOptions* o, const std::string& value);
+};
+
+// The order is the order of the --help text. A new option is one more row.
+const OptionSpec OPTIONS[] = {
+    {"--roms", PATH, "DIR",
+     "folder with the basic, kernal and chargen ROM images\n(without it the ROMs are searched "
+     "for as the\nprograms do)",
+     [](HeadlessOptions* o, const std::string& v) { o->roms = v; return true; }},
+    {"--settings", PATH, "FILE", "settings file to use (none is read otherwise)",
+     [](HeadlessOptions* o, const std::string& v) { o->settings = v; return true; }},
+    {"--pal", FLAG, nullptr, "PAL video standard (the default)",
+     [](HeadlessOptions* o, const std::string&) { o->model = MODEL_PAL; return true; }},
+    {"--ntsc", FLAG, nullptr, "NTSC video standard (6567R8, 65 cycles a line)",
+     [](HeadlessOptions* o, const std::string&) { o->model = MODEL_NTSC; return true; }},
+    {"--ntsc-old", FLAG, nullptr, "old NTSC video standard (6567R56A, 64 cycles a line)",
+     [](HeadlessOptions* o, const std::string&) { o->model = MODEL_NTSC_OLD; return true; }},
+    {"--vic", VALUE, "old|new", "VIC-II 6569/6567 or 8565/8562",
+     [](HeadlessOptions* o, const std::string& v) { return old_or_new(v, &o->new_vic); }},
+    {"--cia", VALUE, "old|new", "CIA 6526 or 6526A",
+     [](HeadlessOptions* o, const std::string& v) { return old_or_new(v, &o->new_cia); }},
+    {"--c64c", FLAG, nullptr, "the C64C board: new VIC-II and 6526A CIAs",
+     [](HeadlessOptions* o, const std::string&) {
+       o->new_vic = 1;
+       o->new_cia = 1;
+       return true;
+     }},
+    {"--sid", VALUE, "6581|8580", "SID model",
+     [](HeadlessOptions* o, const std::string& v) {
+       if (v != "6581" && v != "8580") return false;
+       o->sid_8580 = v == "8580";
+       return true;
+     }},
+    {"--no-true-drive", FLAG, nullptr, "no drive emulation (disks through the KERNAL traps)",
+     [](HeadlessOptions* o, const std::string&) { o->no_true_drive = true; return true; }},
+    {"--reu", VALUE, "SIZE", "an REU of 128k, 256k, 512k, 1m, 2m, 4m, 8m or 16m\n(or a size in KB)",
+     [](HeadlessOptions* o, const std::string& v) {
+       return expansion_size(v, {128, 256, 512, 1024, 2048, 4096, 8192, 16384}, &o->reu_kb);
+     }},
+    {"--georam", VALUE, "SIZE", "a GeoRAM of 64k, 128k, 256k, 512k, 1m, 2m or 4m",
+     [](HeadlessOptions* o, const std::string& v) {
+       return expansion_size(v, {64, 128, 256, 512, 1024, 2048, 4096}, &o->georam_kb);
+     }},
+    {"--no-autostart", FLAG, nullptr, "attach FILE without resetting and starting it",
+     [](HeadlessOptions* o, const std::string&) { o->autostart = false; return true; }},
+    {"--limit-cycles", VALUE, "N", "stop after N machine cycles (exit status 1)",
+     [](HeadlessOptions* o, const std::string& v) { return positive_count(v, &o->limit_cycles); }},
+    {"--limit-frames", VALUE, "N", "stop after N frames (exit status 0)",
+     [](HeadlessOptions* o, const std::string& v) { return positive_count(v, &o->limit_frames); }},
+    {"--debug-cart", FLAG, nullptr,
+     "a write to $D7FF ends the run with that value as\nexit status ($00 pass, $FF fail)",
+     [](HeadlessOptions* o, const std::string&) { o->debug_cart = true; return true; }},
+    {"--exit-screenshot", PATH, "F", "write the picture as a 384x272 PNG at exit",
+     [](HeadlessOptions* o, const std::string& v) { o->screenshot = v; return true; }},
+    {"--audio", PATH, "F", "write the sound as a WAV file (44100 Hz, mono, 16-bit)",
+     [](HeadlessOptions* o, const std::string& v) { o->audio = v; return true; }},
+    {"--screen-text", FLAG, nullptr, "print the text screen at exit",
+     [](HeadlessOptions* o, const std::string&) { o->screen_text = true; return true; }},
+    {"--type", VALUE, "TEXT", "type TEXT once BASIC waits for input (\\n is RETURN)",
+     [](HeadlessOptions* o, const std::string& v) {
+       o->has_type = true;
+       o->type = unescape(v);
+       return true;
+     }},
+    {"--bench", FLAG, nullptr, "print emulated time, host time and their ratio at exit",
+     [](HeadlessOptions* o, const std::string&) { o->bench = true; return true; }},
+    {"--mount-tap", PATH, "FILE", "put a TAP file in the datasette without starting it",
+     [](HeadlessOptions* o, const std::string& v) { o->mount_tap = v; return true; }},
+    {"--tape-record", FLAG, nullptr, "press RECORD at the start (on a blank tape if none)",
+     [](HeadlessOptions* o, const std::string&) { o->tape_record = true; return true; }},
+    {"--save-tape", PATH, "FILE", "write the tape as a TAP file at exit",
+     [](HeadlessOptions* o, const std::string& v) { o->save_tape = v; return true; }},
+    {"--mount-crt", PATH, "FILE",
+     "attach the CRT cartridge FILE (the machine resets\ninto it) before FILE is opened",
+     [](HeadlessOptions* o, const std::string& v) { o->mount_crt = v; return true; }},
+    {"--freeze-at-frame", VALUE, "N", "press the cartridge's freeze button after N frames",
+     [](HeadlessOptions* o, const std::string& v) {
+       o->has_freeze_frame = true;
+       return parse_count(v, &o->freeze_frame);
+     }},
+    {"--save-crt", PATH, "FILE",
+     "write the cartridge, with what was programmed into\nits flash, as a CRT file at exit",
+     [](HeadlessOptions* o, const std::string& v) { o->save_crt = v; return true; }},
+    {"--version", FLAG, nullptr, "print the program's version and end",
+     [](HeadlessOptions* o, const std::string&) { o->version = true; return true; }},
+    {"--help", FLAG, nullptr, "this text",
+     [](HeadlessOptions* o, const std::string&) { o->help = true; return true; }},
+};
+
+const OptionSpec* find_option(const std::string& name) {
+  if (name == "-h") return find_option("--help");
+  for (const OptionSpec& s : OPTIONS)
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
 } // namespace
 
-const char* headless_usage() {
-  return "Usage: vyn-headless [options] [FILE]\n"
-         "Runs the C64 without a window and as fast as the host allows, opens FILE\n"
-         "(a program, disk, tape, cartridge or snapshot) and starts it.\n"
-         "\n"
-         "  --roms DIR            folder with the basic, kernal and chargen ROM images\n"
-         "                        (without it the ROMs are searched for as the\n"
-         "                        programs do)\n"
-         "  --settings FILE       settings file to use (none is read otherwise)\n"
-         "  --pal | --ntsc | --ntsc-old   video standard (default PAL)\n"
-         "  --vic old|new         VIC-II 6569/6567 or 8565/8562\n"
-         "  --cia old|new         CIA 6526 or 6526A\n"
-         "  --c64c                the C64C board: new VIC-II and 6526A CIAs\n"
-         "  --sid 6581|8580       SID model\n"
-         "  --no-true-drive       no drive emulation (disks through the KERNAL traps)\n"
-         "  --no-autostart        attach FILE without resetting and starting it\n"
-         "  --limit-cycles N      stop after N machine cycles (exit status 1)\n"
-         "  --limit-frames N      stop after N frames (exit status 0)\n"
-         "  --debug-cart          a write to $D7FF ends the run with that value as\n"
-         "                        exit status ($00 pass, $FF fail)\n"
-         "  --mount-crt F         attach the cartridge image F (the machine resets\n"
-         "                        into it) before FILE is opened\n"
-         "  --freeze-at-frame N   press the cartridge's freeze button after N frames\n"
-         "  --save-crt F          write the cartridge, with what was programmed into\n"
-         "                        its flash, as a CRT file at exit\n"
-         "  --exit-screenshot F   write the picture as a 384x272 PNG at exit\n"
-         "  --audio F             write the sound as a WAV file (44100 Hz, mono, 16-bit)\n"
-         "  --screen-text         print the text screen at exit\n"
-         "  --type TEXT           type TEXT once BASIC waits for input (\\n is RETURN)\n"
-         "  --bench               print emulated time, host time and their ratio at exit\n"
-         "  --help                this text\n"
-         "\n"
-         "Exit status: 0 normal end, 1 cycle limit reached, the value written to\n"
-         "$D7FF with --debug-cart, 2 wrong usage, 3 unusable file or ROM folder.\n";
+std::string headless_usage() {
+  std::string text = "Usage: vyn-headless [options] [--] [FILE]\n"
+                     "Runs the C64 without a window and as fast as the host allows, opens FILE\n"
+                     "(a program, disk, tape, cartridge or snapshot) and starts it.\n"
+                     "\n";
+  constexpr std::size_t HELP_COLUMN = 24;
+  for (const OptionSpec& s : OPTIONS) {
+    std::string head = std::string("  ") + s.name;
+    if (s.value_name != nullptr) head += std::string(" ") + s.value_name;
+    text += head;
+    text += head.size() + 1 < HELP_COLUMN ? std::string(HELP_COLUMN - head.size(), ' ')
+                                          : "\n" + std::string(HELP_COLUMN, ' ');
+    for (const char* c = s.help; *c != 0; ++c) {
+      text += *c;
+      if (*c == '\n') text += std::string(HELP_COLUMN, ' ');
+    }
+    text += '\n';
+  }
+  text += "  --                    the words after it are file names, not options\n"
+          "\n"
+          "SIGINT and SIGTERM end the run as a limit does: the outputs asked for are\n"
+          "written, then the program ends with exit status 130 or 143.\n"
+          "\n"
+          "Exit status: 0 normal end, 1 cycle limit reached, the value written to\n"
+          "$D7FF with --debug-cart, 2 wrong usage, 3 unusable file or ROM folder.\n";
+  return text;
 }
 
 bool headless_parse_options(int argc, char** argv, HeadlessOptions* o, std::string* error) {
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (arg.empty()) {
+        *error = "the FILE name is empty";
+        return false;
+      }
+      if (!o->file.empty()) {
+        *error = "only one FILE can be opened";
+        return false;
+      }
+      o->file = arg;
+      continue;
+    }
+
     std::string value;
     bool inline_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inline_value = true;
-      }
+    const std::size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      inline_value = true;
     }
-    // Fetches the option's argument, from "--opt=value" or the next word.
-    auto need = [&]() -> bool {
-      if (inline_value) return true;
+    const OptionSpec* spec = find_option(arg);
+    if (spec == nullptr) {
+      *error = "unknown option " + arg;
+      return false;
+    }
+    if (spec->kind == FLAG) {
+      if (inline_value) {
+        *error = arg + " takes no value";
+        return false;
+      }
+    } else if (!inline_value) {
       if (i + 1 >= argc) {
         *error = arg + " needs a value";
         return false;
       }
       value = argv[++i];
-      return true;
-    };
-    auto flag = [&]() -> bool {
-      if (!inline_value) return true;
-      *error = arg + " takes no value";
-      return false;
-    };
-    auto bad_value = [&]() {
-      *error = "invalid value for " + arg + ": " + value;
-      return false;
-    };
-
-    if (arg == "--help" || arg == "-h") {
-      o->help = true;
-    } else if (arg == "--roms") {
-      if (!need()) return false;
-      o->roms = value;
-    } else if (arg == "--settings") {
-      if (!need()) return false;
-      o->settings = value;
-    } else if (arg == "--pal" || arg == "--ntsc" || arg == "--ntsc-old") {
-      if (!flag()) return false;
-      o->model = arg == "--pal" ? MODEL_PAL : arg == "--ntsc" ? MODEL_NTSC : MODEL_NTSC_OLD;
-    } else if (arg == "--vic") {
-      if (!need()) return false;
-      if (!old_or_new(value, &o->new_vic)) return bad_value();
-    } else if (arg == "--cia") {
-      if (!need()) return false;
-      if (!old_or_new(value, &o->new_cia)) return bad_value();
-    } else if (arg == "--c64c") {
-      if (!flag()) return false;
-      o->new_vic = 1;
-      o->new_cia = 1;
-    } else if (arg == "--sid") {
-      if (!need()) return false;
-      if (value == "6581") o->sid_8580 = 0;
-      else if (value == "8580") o->sid_8580 = 1;
-      else return bad_value();
-    } else if (arg == "--no-true-drive") {
-      if (!flag()) return false;
-      o->no_true_drive = true;
-    } else if (arg == "--no-autostart") {
-      if (!flag()) return false;
-      o->autostart = false;
-    } else if (arg == "--limit-cycles" || arg == "--limit-frames") {
-      if (!need()) return false;
-      std::uint64_t n = 0;
-      if (!parse_count(value, &n) || n == 0) return bad_value();
-      (arg == "--limit-cycles" ? o->limit_cycles : o->limit_frames) = n;
-    } else if (arg == "--debug-cart") {
-      if (!flag()) return false;
-      o->debug_cart = true;
-    } else if (arg == "--mount-crt") {
-      if (!need()) return false;
-      o->mount_crt = value;
-    } else if (arg == "--freeze-at-frame") {
-      if (!need()) return false;
-      if (!parse_count(value, &o->freeze_frame)) return bad_value();
-      o->has_freeze_frame = true;
-    } else if (arg == "--save-crt") {
-      if (!need()) return false;
-      o->save_crt = value;
-    } else if (arg == "--exit-screenshot") {
-      if (!need()) return false;
-      o->screenshot = value;
-    } else if (arg == "--audio") {
-      if (!need()) return false;
-      o->audio = value;
-    } else if (arg == "--screen-text") {
-      if (!flag()) return false;
-      o->screen_text = true;
-    } else if (arg == "--type") {
-      if (!need()) return false;
-      o->has_type = true;
-      o->type = unescape(value);
-    } else if (arg == "--bench") {
-      if (!flag()) return false;
-      o->bench = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + arg;
-      return false;
-    } else if (o->file.empty()) {
-      o->file = arg;
-    } else {
-      *error = "only one FILE can be opened";
+    }
+    if (spec->kind == PATH && value.empty()) {
+      *error = arg + " needs a file name, not an empty one";
       return false;
     }
+    if (!spec->apply(o, value)) {
+      *error = "invalid value for " + arg + ": " + value;
+      return false;
+    }
+  }
+  // Both would use the one expansion buffer.
+  if (o->reu_kb >= 0 && o->georam_kb >= 0) {
+    *error = "--reu and --georam cannot be fitted together";
+    return false;
   }
   return true;
 }

@@ -13,6 +13,8 @@ struct HeadlessOptions {
   int new_cia = -1;
   int sid_8580 = -1;
   bool no_true_drive = false;
+  int reu_kb = -1;            // -1: the settings decide
+  int georam_kb = -1;
   bool autostart = true;
   std::uint64_t limit_cycles = 0; // 0: none
   std::uint64_t limit_frames = 0; // 0: none
@@ -27,11 +29,15 @@ struct HeadlessOptions {
   bool has_type = false;
   std::string type;           // "\n" already turned into a line feed
   bool bench = false;
+  std::string mount_tap;      // a tape put in the deck without autostart
+  bool tape_record = false;   // RECORD (with PLAY) pressed at the start
+  std::string save_tape;      // the tape written as a TAP file at exit
   bool help = false;
+  bool version = false;
 };
 
 // Fills opts from argv; on wrong usage returns false with a message in error.
 bool headless_parse_options(int argc, char** argv, HeadlessOptions* opts, std::string* error);
 
-// The --help text.
-const char* headless_usage();
+// The --help text, made from the option table.
+std::string headless_usage();

@@ -7,6 +7,13 @@
 
 #include "core/machine/machine.h"
 
+bool headless_write_bytes(const std::string& path, const std::vector<u8>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
 bool headless_write_png(const std::string& path, const u32* fb) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -11,6 +12,9 @@ struct Machine;
 // The 384 x 272 ARGB framebuffer as an 8-bit RGB PNG. false when the file
 // cannot be written.
 bool headless_write_png(const std::string& path, const u32* framebuffer);
+
+// Writes bytes as a whole file. false when it cannot be written completely.
+bool headless_write_bytes(const std::string& path, const std::vector<u8>& bytes);
 
 // A 44100 Hz mono 16-bit WAV file written as the run goes; the sizes in its
 // header are filled in by wav_close.

@@ -1,10 +1,13 @@
 // vyn: the Commodore 64 emulator on GTK 3.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frontend/frontend.h"
-#include "shell/linux/linux_shell.h"
 #include "shell/common/glib_settings.h"
+#include "shell/linux/command_line.h"
+#include "shell/linux/linux_shell.h"
 
 namespace {
 
@@ -16,11 +19,38 @@ const char* env_or_null(const char* name) {
   return v && v[0] ? v : nullptr;
 }
 
+std::vector<std::string> words(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version are answered before GTK, which would need a display.
+  switch (vyn_early_action(words(argc, argv))) {
+  case VynCommandLine::HELP:
+    std::fputs(vyn_usage(), stdout);
+    return 0;
+  case VynCommandLine::VERSION:
+    std::puts("vyn (VYN) " VYN_VERSION);
+    return 0;
+  default:
+    break;
+  }
   g_set_prgname("vyn");
   g_set_application_name("VYN");
+  // GTK takes out its own options (without opening the display yet); what is
+  // left is ours.
+  gtk_parse_args(&argc, &argv);
+  const VynCommandLine command_line = vyn_parse_command_line(words(argc, argv));
+  if (command_line.action == VynCommandLine::USAGE_ERROR) {
+    std::fprintf(stderr, "vyn: %s\nTry 'vyn --help'.\n", command_line.error.c_str());
+    return 2;
+  }
+  if (!command_line.extra.empty())
+    std::fprintf(stderr, "vyn: only one FILE is opened: %s; the %zu after it %s left alone\n",
+                 command_line.file.c_str(), command_line.extra.size(),
+                 command_line.extra.size() == 1 ? "is" : "are");
   gtk_init(&argc, &argv);
   LinuxShell* sh = linux_shell();
   sh->program_folder = linux_program_folder();
@@ -40,7 +70,7 @@ int main(int argc, char** argv) {
   const char* library = env_or_null("VYN_PULSE_LIBRARY");
   audio_open(linux_audio(), library ? library : "libpulse-simple.so.0");
 
-  frontend_startup_finish(argc > 1 ? argv[1] : "");
+  frontend_startup_finish(command_line.file);
 
   g_timeout_add_full(TICK_PRIORITY, TICK_INTERVAL_MS, linux_tick, nullptr, nullptr);
   gtk_main();

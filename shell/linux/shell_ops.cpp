@@ -1,5 +1,6 @@
 // The operations the front end asks of the platform, on GTK.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,9 @@ void shell_message(int kind, const std::string& text) {
   GtkMessageType type = kind == SHELL_ERROR     ? GTK_MESSAGE_ERROR
                         : kind == SHELL_WARNING ? GTK_MESSAGE_WARNING
                                                 : GTK_MESSAGE_INFO;
+  // Also on standard error, so that a program started from a terminal
+  // leaves the reason (a path and what is wrong with it) behind.
+  std::fprintf(stderr, "vyn: %s\n", text.c_str());
   GtkWidget* d = linux_message_dialog(type, GTK_BUTTONS_OK, text);
   gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
@@ -223,6 +227,12 @@ void shell_set_window_scale(int n) {
 
 // The window has no menu bar yet, so there is nothing to rebuild.
 void shell_rebuild_menus() {}
+
+int shell_system_language() {
+  std::vector<std::string> names;
+  for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
+  return language_from_names(names);
+}
 
 int shell_capture_key(const std::string& label) {
   LinuxShell* sh = linux_shell();

@@ -276,7 +276,7 @@ TEST(CartTypes, RamCartridges) {
   {
     SCOPED_TRACE("RamCart");
     auto m = cart_machine();
-    m->reu.size = 512;  // an REU on the shared buffer is switched off
+    ASSERT_EQ(reu_set_size(m.get(), 512), 0);  // an REU on the shared buffer is switched off
     for (u8 subtype : {0, 1}) {
       auto crt = make_banked_crt(CART_RAMCART, 1, false, subtype);
       ASSERT_EQ(cart_attach_crt(m.get(), crt.data(), crt.size()), 0);
@@ -299,6 +299,15 @@ TEST(CartTypes, RamCartridges) {
       EXPECT_EQ(m->reu.mem[0x10344], 0x78);
       EXPECT_EQ(m->reu.mem[0x344], 0x77);
     }
+    // Fitting a RAM expansion takes the buffer back: the RamCart goes.
+    EXPECT_EQ(georam_set_size(m.get(), 512), 0);
+    EXPECT_FALSE(m->cart.present);
+    EXPECT_EQ(m->georam.georam_size, 512u * 1024);
+    // Other cartridges stay with an expansion.
+    auto crt = make_banked_crt(CART_OCEAN, 2, false);
+    ASSERT_EQ(cart_attach_crt(m.get(), crt.data(), crt.size()), 0);
+    EXPECT_EQ(reu_set_size(m.get(), 512), 0);
+    EXPECT_TRUE(m->cart.present);
   }
 }
 

@@ -66,7 +66,8 @@ std::vector<OpenCase> open_cases() {
     c.push_back({"disk by size", "x.prg", std::vector<u8>(len, 0x08), -1, 0, 0});
   c.push_back({"tape by name, 10 bytes", "game.tap", SMALL_PRG, -1, 0, 0});
   c.push_back({"tape by name, 14 bytes", "game.TAP", with_magic("C64-TAPE-RAW", 14), -1, 0, 0});
-  c.push_back({"tape by content", "game.prg", with_magic("C64-TAPE-RAW", 100), -1, 0, 0});
+  // A tape header too short to hold the length still goes to the tape loader.
+  c.push_back({"tape by content, 19 bytes", "game.prg", with_magic("C64-TAPE-RAW", 19), -1, 0, 0});
   c.push_back({"cartridge by name", "game.crt", with_magic(cart, 80), -2, 0, 0});
   c.push_back({"cartridge by content", "game.prg", with_magic(cart, 80), -2, 0, 0});
   c.push_back({".crt that is no cartridge", "game.crt", SMALL_PRG, -1, 0, 0});

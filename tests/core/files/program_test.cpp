@@ -143,8 +143,13 @@ std::vector<T64Case> t64_cases() {
   c.push_back({"entries beyond the slot count are not read",
                make_t64({{0, 0, 0, 0}, {1, 0x4000, 0x4028, 128}}, 1, 128, body), -1, 0, 0});
   c.push_back({"only free slots", make_t64({{0, 0, 0, 0}, {0, 0, 0, 0}}, 2, 128, body), -1, 0, 0});
-  c.push_back({"the entry after the last must fit in the file",
-               make_t64({{1, 0xC000, 0xC001, 95}}, 1, 95, {0x60}), -1, 0, 0});
+  c.push_back({"a directory entry cut by the end of the file is not read",
+               [] {
+                 auto f = make_t64({{0, 0, 0, 0}, {1, 0xC000, 0xC001, 96}}, 2, 128, {});
+                 f.resize(127);
+                 return f;
+               }(),
+               -1, 0, 0});
   auto short_file = make_t64({{1, 0xC000, 0xC001, 64}}, 1, 96, {});
   short_file.resize(95);
   c.push_back({"shorter than 96 bytes", short_file, -1, 0, 0});
@@ -171,6 +176,24 @@ TEST(T64Attach, PicksTheFirstUsableProgram) {
       EXPECT_EQ(m->ram[c.addr + c.length], 0xEE);
     }
   }
+}
+
+// 64 bytes of header, one directory entry and 16 bytes of program: the
+// archive ends right after the data, with no slot behind the entry.
+TEST(T64Attach, OneEntryAndAShortProgramIn112Bytes) {
+  const std::vector<u8> body = {0xA9, 0x2A, 0x8D, 0xFF, 0xD7, 0x60, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const auto file = make_t64({{1, 0xC000, 0xC010, 96}}, 1, 96, body);
+  ASSERT_EQ(file.size(), 112u);
+  auto m = bare_machine();
+  std::memset(m->ram, 0xEE, sizeof m->ram);
+  ASSERT_EQ(t64_attach(m.get(), file.data(), file.size(), false), 0);
+  EXPECT_EQ(std::vector<u8>(m->ram + 0xC000, m->ram + 0xC010), body);
+  EXPECT_EQ(m->ram[0xC010], 0xEE);
+  // The same archive one byte short of its entry is refused.
+  auto m2 = bare_machine();
+  const auto before = machine_bytes(m2.get());
+  EXPECT_EQ(t64_attach(m2.get(), file.data(), 95, false), -1);
+  EXPECT_TRUE(machine_equals(m2.get(), before));
 }
 
 TEST(T64Attach, AutostartKeepsTheConvertedImage) {

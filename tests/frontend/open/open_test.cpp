@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,13 +51,15 @@ class OpenFile : public ::testing::Test {
     fs::remove_all(dir);
   }
   // Opens the file and expects exactly one message box and no change at all.
-  void expect_refused(const fs::path& p, int kind, int message) {
+  // The box holds the message and, after a blank line, the detail.
+  void expect_refused(const fs::path& p, int kind, int message, const std::string& detail = "") {
     fake_shell_reset();
     const std::vector<u8> before = machine_bytes();
     frontend_open_path(p.string(), true);
     ASSERT_EQ(fake_shell().messages.size(), 1u) << p;
     EXPECT_EQ(fake_shell().messages[0].kind, kind) << p;
-    EXPECT_EQ(fake_shell().messages[0].text, message_text(message)) << p;
+    const std::string text = message_text(message);
+    EXPECT_EQ(fake_shell().messages[0].text, detail.empty() ? text : text + "\n\n" + detail) << p;
     EXPECT_TRUE(fake_shell().titles.empty()) << p;
     EXPECT_TRUE(machine_bytes() == before) << p << ": the Machine changed";
   }
@@ -72,8 +76,32 @@ TEST_F(OpenFile, FilesThatCannotBeReadWholeGiveMessage69) {
   fs::resize_file(dir / "huge.d64", FILE_MAX_BYTES + 1);  // sparse: costs no space
   fs::create_directories(dir / "folder.prg");
   ASSERT_EQ(mkfifo((dir / "pipe.prg").c_str(), 0600), 0);
-  for (const char* name : {"empty.prg", "huge.d64", "folder.prg", "pipe.prg", "missing.prg"})
-    expect_refused(dir / name, SHELL_ERROR, 69);
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"empty.prg", "empty"},
+      {"huge.d64", "larger than the limit of 8388608 bytes (8388609 bytes)"},
+      {"folder.prg", "not a regular file (a folder)"},
+      {"pipe.prg", "not a regular file"},
+      {"missing.prg", "not found"},
+  };
+  for (const auto& c : cases) {
+    const fs::path p = dir / c.name;
+    expect_refused(p, SHELL_ERROR, 69, p.string() + ": " + c.reason);
+  }
+}
+
+TEST_F(OpenFile, AnUnreadableFileGivesTheSystemsReason) {
+  write_file(dir / "locked.prg", {0x01, 0x08, 0x60});
+  fs::permissions(dir / "locked.prg", fs::perms::none);
+  if (std::FILE* f = std::fopen((dir / "locked.prg").c_str(), "rb")) {
+    std::fclose(f);
+    GTEST_SKIP() << "permissions do not keep this user (root?) from reading";
+  }
+  std::string problem;
+  EXPECT_FALSE(frontend_read_file((dir / "locked.prg").string(), &problem));
+  EXPECT_EQ(problem, (dir / "locked.prg").string() + ": unreadable: " + std::strerror(EACCES));
 }
 
 TEST_F(OpenFile, ReaderTakesUpToTheLimitExactly) {
@@ -109,23 +137,13 @@ TEST_F(OpenFile, UnsupportedAndUnusableFilesLeaveTheMachineAlone) {
   crt[64 + 12] = 0x80;  // load address $8000
   crt[64 + 14] = 0x20;  // $2000 bytes
   write_file(dir / "odd.crt", crt);
-  {
-    // Refused with message 71, naming the type the file asks for.
-    fake_shell_reset();
-    const std::vector<u8> before = machine_bytes();
-    frontend_open_path((dir / "odd.crt").string(), true);
-    ASSERT_EQ(fake_shell().messages.size(), 1u);
-    EXPECT_EQ(fake_shell().messages[0].kind, SHELL_WARNING);
-    EXPECT_EQ(fake_shell().messages[0].text, std::string(message_text(71)) + " (CRT type 65535)");
-    EXPECT_TRUE(fake_shell().titles.empty());
-    EXPECT_TRUE(machine_bytes() == before);
-  }
+  expect_refused(dir / "odd.crt", SHELL_WARNING, 71, (dir / "odd.crt").string() + " (CRT type 65535)");
 
   // Too long for a program and of no disk image's size.
   write_file(dir / "notes.txt", std::vector<u8>(70000, 'x'));
-  expect_refused(dir / "notes.txt", SHELL_WARNING, 72);
+  expect_refused(dir / "notes.txt", SHELL_WARNING, 72, (dir / "notes.txt").string());
   write_file(dir / "short.prg", {0x01});
-  expect_refused(dir / "short.prg", SHELL_WARNING, 72);
+  expect_refused(dir / "short.prg", SHELL_WARNING, 72, (dir / "short.prg").string());
 
   fake_shell_reset();
   const u8 junk[2] = {1, 2};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -117,6 +118,37 @@ TEST_F(RomSearch, IncompleteFolderLoadsNothing) {
   EXPECT_EQ(frontend()->drive1541_rom.at(0), 9);  // the old copy stays
 }
 
+TEST_F(RomSearch, AFolderWithoutTheRomsSaysWhatIsMissingAndWhy) {
+  const fs::path d = root / "half";
+  make_file(d / "BASIC.ROM", 8192, 1);
+  make_file(d / "kernal.bin", 8191, 1);
+  make_file(d / "kernal.old", 16384, 1);
+  make_file(d / "chargen.bin", 2048, 1);
+  fs::create_directories(d / "char");
+  make_file(root / "plain", 10, 1);
+  const struct {
+    fs::path folder;
+    std::string problem;
+  } cases[] = {
+      {d, d.string() + ": no kernal image of 8192 bytes (kernal.bin: 8191 bytes, kernal.old: 16384 "
+                       "bytes); no chargen image of 4096 bytes (char: not a regular file, "
+                       "chargen.bin: 2048 bytes)"},
+      {root / "missing", (root / "missing").string() + ": not found"},
+      {root / "plain", (root / "plain").string() + ": not a folder"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_FALSE(frontend_load_rom_folder(c.folder.string(), &problem));
+    // The listing order is the system's: compare the passed-over files as a set.
+    auto sorted = [](std::string t) {
+      std::sort(t.begin(), t.end());
+      return t;
+    };
+    EXPECT_EQ(sorted(problem), sorted(c.problem)) << problem;
+    EXPECT_EQ(problem.rfind(c.folder.string() + ": ", 0), 0u) << problem;
+  }
+}
+
 TEST(RomCandidates, LinuxFoldersInOrder) {
   FrontEndPaths p;
   p.program_folder = "/opt/vyn";
@@ -200,7 +232,11 @@ TEST_F(RomSearch, NothingFoundAsksAndTheChosenFolderIsSaved) {
   EXPECT_EQ(fake_shell().folder_titles[0], message_text(65));
   ASSERT_EQ(fake_shell().messages.size(), 1u);
   EXPECT_EQ(fake_shell().messages[0].kind, SHELL_WARNING);
-  EXPECT_EQ(fake_shell().messages[0].text, message_text(66));
+  EXPECT_EQ(fake_shell().messages[0].text,
+            std::string(message_text(66)) + "\n\n" + (root / "empty").string() +
+                ": no basic image of 8192 bytes (no file name begins with \"basic\"); no kernal "
+                "image of 8192 bytes (no file name begins with \"kernal\"); no chargen image of "
+                "4096 bytes (no file name begins with \"char\")");
   EXPECT_EQ(memory_settings_save_count(ms), 0);
 
   // Yes, then a good folder: loaded and remembered.

@@ -37,7 +37,8 @@ void shell_set_fullscreen(bool on) {
 }
 
 void shell_set_window_scale(int n) { frontend()->window_scale = n; }
-void shell_rebuild_menus() {}
+void shell_rebuild_menus() { g_fake.menu_rebuilds++; }
+int shell_system_language() { return g_fake.system_language; }
 int shell_capture_key(const std::string&) { return 0; }
 std::string shell_key_name(int code) {
   std::string name = "K";

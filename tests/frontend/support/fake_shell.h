@@ -20,6 +20,7 @@ struct FakeShell {
   std::vector<bool> fullscreen_calls;
   std::vector<bool> cursor_calls;
   int redraws = 0;
+  int menu_rebuilds = 0;
   u64 samples_written = 0;
   int audio_blocks = 0;
 
@@ -29,6 +30,7 @@ struct FakeShell {
   u64 now_ms = 1000;
   bool audio_open = false;
   bool window_active = true;
+  int system_language = 1;  // English
 };
 
 // The one fake, reset to a fresh script.

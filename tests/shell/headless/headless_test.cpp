@@ -1,7 +1,14 @@
 // vyn-headless end to end: the built program on the project's test ROMs.
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,8 +68,13 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  Result run(const std::vector<std::string>& args) {
-    std::string cmd = quote(BINARY);
+  // env: NAME=VALUE words put before the program; cwd: where it runs.
+  Result run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+             const std::string& cwd = "") {
+    std::string cmd;
+    if (!cwd.empty()) cmd = "cd " + quote(cwd) + " && ";
+    for (const auto& e : env) cmd += e + ' ';
+    cmd += quote(BINARY);
     for (const auto& a : args) {
       cmd += ' ';
       cmd += quote(a);
@@ -93,7 +106,7 @@ std::vector<u8> p00_of(const std::vector<u8>& prg) {
 }
 
 // A T64 archive with a free slot and then the program, whose end address is
-// left at 0 as many tools write it; the zeros behind it load too.
+// left at 0 as many tools write it. It ends with the program's last byte.
 std::vector<u8> t64_of(const std::vector<u8>& prg) {
   std::vector<u8> f(64 + 2 * 32, 0);
   std::memcpy(f.data(), "C64S tape image file", 20);
@@ -107,7 +120,6 @@ std::vector<u8> t64_of(const std::vector<u8>& prg) {
   const u32 off = static_cast<u32>(f.size());
   for (int i = 0; i < 4; ++i) e[8 + i] = static_cast<u8>(off >> (8 * i));
   f.insert(f.end(), prg.begin() + 2, prg.end());
-  f.resize(f.size() + 32, 0); // room for the directory slot behind the last one
   return f;
 }
 
@@ -346,18 +358,34 @@ TEST_F(Headless, RomFolderFollowsTheNameAndSizeRules) {
   fs::remove(roms / "char.bin");
   const Result r = run({"--roms", roms.string(), "--limit-frames", "2"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("chargen"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(roms.string() + ": no chargen image of 4096 bytes (chargen: 4095 bytes)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(Headless, UnusableFilesEndWithStatusThree) {
   write_file(dir / "short.prg", {0x01, 0x08});
   write_file(dir / "empty.prg", {});
   write_file(dir / "x.d64", std::vector<u8>(100, 0));
-  for (const fs::path& f : {dir / "short.prg", dir / "empty.prg", dir / "missing.prg", dir / "x.d64"}) {
+  const struct {
+    fs::path file;
+    const char* reason; // after the path
+  } cases[] = {
+      {dir / "short.prg", ""},
+      {dir / "empty.prg", ": empty"},
+      {dir / "missing.prg", ": not found"},
+      {dir, ": not a regular file (a folder)"},
+      {dir / "x.d64", ""},
+  };
+  for (const auto& c : cases) {
+    const fs::path& f = c.file;
     SCOPED_TRACE(f.string());
     const Result r = run({"--roms", ROMS, "--limit-frames", "2", f.string()});
     EXPECT_EQ(r.status, 3);
-    EXPECT_FALSE(r.err.empty());
+    EXPECT_NE(r.err.find(f.string() + c.reason + "\n"), std::string::npos) << r.err;
+    // A refusal ends the run, so it is an error, not a warning.
+    EXPECT_NE(r.err.find("error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
   }
 }
 
@@ -381,9 +409,22 @@ TEST_F(Headless, WrongUsageEndsWithStatusTwo) {
       {"--sid", "6582"},
       {"--pal=1"},
       {"a.prg", "b.prg"},
+      {"a.prg", "--", "b.prg"},
+      {"--exit-screenshot", ""},
+      {"--exit-screenshot="},
+      {"--audio", ""},
+      {"--roms", ""},
+      {"--settings", ""},
+      {""},
+      {"--reu", "100k"},
+      {"--reu", "32m"},
+      {"--reu", "64k"},
+      {"--georam", "8m"},
+      {"--georam", "16"},
+      {"--reu", "512k", "--georam", "512k"},
   };
   for (const auto& args : cases) {
-    SCOPED_TRACE(args[0]);
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     std::vector<std::string> full = {"--roms", ROMS};
     full.insert(full.end(), args.begin(), args.end());
     const Result r = run(full);
@@ -392,15 +433,147 @@ TEST_F(Headless, WrongUsageEndsWithStatusTwo) {
   }
 }
 
+TEST_F(Headless, RamExpansionOptionsFitTheUnit) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 0},
+      {{"--reu", "512k"}, 1},
+      {{"--reu", "16m"}, 1},
+      {{"--reu", "128"}, 1},
+      {{"--reu=2M"}, 1},
+      {{"--georam", "512k"}, 2},
+      {{"--georam", "64"}, 2},
+      {{"--georam", "4m"}, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> full = {"--roms", ROMS, "--debug-cart", "--limit-frames", "600"};
+    full.insert(full.end(), c.args.begin(), c.args.end());
+    full.push_back(program("expansion_probe.prg"));
+    const Result r = run(full);
+    EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "none" : c.args[0]) << r.err;
+  }
+}
+
 TEST_F(Headless, HelpListsEveryOption) {
   const Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--roms", "--pal", "--ntsc", "--ntsc-old", "--vic", "--cia", "--c64c",
-                          "--sid", "--no-true-drive", "--no-autostart", "--limit-cycles",
+                          "--sid", "--reu", "--georam", "--no-true-drive", "--no-autostart", "--limit-cycles",
                           "--limit-frames", "--debug-cart", "--exit-screenshot", "--audio",
-                          "--screen-text", "--type", "--bench", "--settings", "--help",
-                          "--mount-crt", "--freeze-at-frame", "--save-crt"})
+                          "--screen-text", "--type", "--bench", "--settings", "--version",
+                          "--help", "--mount-crt", "--freeze-at-frame", "--save-crt"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+}
+
+TEST_F(Headless, VersionIsPrintedWithoutRunning) {
+  const Result r = run({"--version"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("vyn-headless (VYN) ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST_F(Headless, DoubleDashMakesTheNextWordAFile) {
+  fs::copy_file(program("debug42.prg"), dir / "-game.prg");
+  const Result r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "600", "--", "-game.prg"},
+                       {}, dir.string());
+  EXPECT_EQ(r.status, 42) << r.err;
+  // After "--" even "--help" is a file name, here one that does not exist.
+  const Result h = run({"--roms", ROMS, "--limit-frames", "2", "--", "--help"}, {}, dir.string());
+  EXPECT_EQ(h.status, 3) << h.out;
+  EXPECT_EQ(h.out.find("Usage"), std::string::npos);
+}
+
+TEST_F(Headless, WithoutRomsOneLineSaysWhatIsMissing) {
+  for (const char* fixed : {"/usr/share/vice/C64", "/usr/local/share/vice/C64",
+                            "/usr/lib/vice/C64", "/usr/lib64/vice/C64"})
+    if (fs::exists(fixed)) GTEST_SKIP() << fixed << " may hold ROMs on this host";
+  const std::string home = (dir / "home").string();
+  fs::create_directories(home);
+  const Result r = run({"--limit-frames", "2"},
+                       {"HOME=" + quote(home), "XDG_CONFIG_HOME=" + quote(home + "/config"),
+                        "XDG_DATA_HOME=" + quote(home + "/data")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err.find("question"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  for (const char* word : {"basic", "kernal", "chargen", "--roms"})
+    EXPECT_NE(r.err.find(word), std::string::npos) << word << " in " << r.err;
+}
+
+// Starts vyn-headless with its standard output and error in files.
+pid_t spawn_headless(const std::vector<std::string>& args, const fs::path& out,
+                     const fs::path& err) {
+  std::vector<std::string> words = {BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, BINARY.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// The exit status of pid, or -1 when it has not ended by the deadline (it is
+// killed then).
+int wait_for_exit(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+}
+
+TEST_F(Headless, StopSignalsEndTheRunWithItsOutputsWritten) {
+  const struct {
+    int sig;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sig);
+    const fs::path png = dir / "shot.png", wav = dir / "run.wav", out = dir / "out", err = dir / "err";
+    fs::remove(png);
+    fs::remove(wav);
+    // No limit: only the signal ends this run.
+    const pid_t pid = spawn_headless({"--roms", ROMS, "--exit-screenshot", png.string(), "--audio",
+                                      wav.string(), "--screen-text", "--bench"},
+                                     out, err);
+    ASSERT_GT(pid, 0);
+    // The sound file is opened once start-up is over and the signals are caught.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(wav) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!fs::exists(wav)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "the run did not start within 30 s: " << slurp(err);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, c.sig);
+    EXPECT_EQ(wait_for_exit(pid, std::chrono::seconds(30)), c.status) << slurp(err);
+    EXPECT_GT(fs::file_size(png), 100u);
+    const std::string w = slurp(wav);
+    ASSERT_GE(w.size(), 44u);
+    const u32 data = u32(u8(w[40])) | u32(u8(w[41])) << 8 | u32(u8(w[42])) << 16 |
+                     u32(u8(w[43])) << 24;
+    EXPECT_EQ(data + 44, w.size()) << "the WAV header was completed";
+    const std::string text = slurp(out);
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 26) << "25 screen lines and the figures: "
+                                                               << text;
+    EXPECT_NE(text.find("real time"), std::string::npos) << text;
+  }
 }
 
 TEST_F(Headless, ModelOptionsRun) {

@@ -47,12 +47,14 @@ std::string capture(const std::string& cmd) {
   return out;
 }
 
-// Starts argv[0] with extra environment entries; output goes to log.
+// Starts argv[0] with extra environment entries, in the folder cwd when one
+// is named; output goes to log.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& log) {
+            const std::string& log, const std::string& cwd = "") {
   pid_t pid = fork();
   if (pid != 0) return pid;
   for (const std::string& e : env) putenv(strdup(e.c_str()));
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
   int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd >= 0) {
     dup2(fd, 1);
@@ -170,7 +172,7 @@ class VynProgram : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> e = env_;
     e.insert(e.end(), env.begin(), env.end());
-    vyn_ = spawn(argv, e, dir_ + "/vyn.log");
+    vyn_ = spawn(argv, e, dir_ + "/vyn.log", cwd_);
   }
   // The visible window whose title is exactly title, waiting up to 20 s.
   std::string window(const std::string& title) {
@@ -187,6 +189,7 @@ class VynProgram : public ::testing::Test {
 
   XvfbServer x_;
   std::string dir_;
+  std::string cwd_;  // where vyn is started; empty: here
   std::vector<std::string> env_;
   pid_t vyn_ = -1;
 };
@@ -199,6 +202,63 @@ TEST_F(VynProgram, TheTitleNamesTheOpenedFile) {
   vyn_ = -1;
   start({});
   EXPECT_NE(window("VYN - Commodore 64"), "");
+}
+
+TEST_F(VynProgram, OneFileIsOpenedAndDoubleDashEndsTheOptions) {
+  silent();
+  fs::copy_file(PROGRAMS + "/tone_picture.prg", dir_ + "/-tone.prg");
+  cwd_ = dir_;
+  start({"--", "-tone.prg", "second.prg", "--third"});
+  EXPECT_NE(window("VYN - Commodore 64 - -tone.prg"), "");
+  const std::string log = capture("cat " + dir_ + "/vyn.log");
+  EXPECT_NE(log.find("only one FILE is opened: -tone.prg; the 2 after it are left alone"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(VynProgram, AFileThatCannotBeReadIsNamedWithTheReason) {
+  silent();
+  const std::string missing = dir_ + "/missing.prg";
+  start({missing});
+  const std::string box = window("VYN");
+  ASSERT_NE(box, "");
+  // The reason also goes to standard error, for a program started from a terminal.
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  std::string log;
+  while (log.find(missing) == std::string::npos && Clock::now() < deadline) {
+    sleep_ms(100);
+    log = capture("cat " + dir_ + "/vyn.log");
+  }
+  EXPECT_NE(log.find("vyn: Cannot read the file.\n\n" + missing + ": not found\n"),
+            std::string::npos)
+      << log;
+  capture("xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
+  EXPECT_NE(window("VYN - Commodore 64"), "") << "the program goes on";
+}
+
+// The command line without a display: nothing of it needs one but the run.
+TEST(VynCommandLine, HelpVersionAndWrongUsageNeedNoDisplay) {
+  const struct {
+    std::string args;
+    int status;
+    const char* expected;  // in the output
+  } cases[] = {
+      {"--help", 0, "Usage: vyn [options] [--] [FILE]"},
+      {"-h", 0, "Usage: vyn"},
+      {"--version", 0, "vyn (VYN) "},
+      {"game.prg --version", 0, "vyn (VYN) "},
+      {"--frobnicate", 2, "vyn: unknown option --frobnicate\nTry 'vyn --help'."},
+      {"-x game.prg", 2, "Try 'vyn --help'."},
+      {"''", 2, "vyn: the FILE name is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string out = capture("env -u DISPLAY -u WAYLAND_DISPLAY " + VYN + " " + c.args +
+                                    " 2>&1; echo \"status=$?\"");
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+    EXPECT_NE(out.find("status=" + std::to_string(c.status) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cannot open display"), std::string::npos) << out;
+  }
 }
 
 TEST_F(VynProgram, ThePictureIsTheFramebufferAtTwiceItsSize) {
