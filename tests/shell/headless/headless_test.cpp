@@ -156,7 +156,7 @@ std::vector<u8> crt_of(u16 type, bool exrom, bool game, const std::vector<Chip8K
 // 8 KB of NOPs with `code` at `offset` and the 6502 vectors at its end.
 std::vector<u8> rom_with(u16 offset, const std::vector<u8>& code, u16 nmi, u16 reset) {
   std::vector<u8> r(8192, 0xEA);
-  std::memcpy(r.data() + offset, code.data(), code.size());
+  if (!code.empty()) std::memcpy(r.data() + offset, code.data(), code.size());
   r[0x1FFA] = u8(nmi);
   r[0x1FFB] = u8(nmi >> 8);
   r[0x1FFC] = u8(reset);
