@@ -33,8 +33,8 @@ bool frontend_turbo_wanted() {
   // The drive motor and the tape are asked only when they can matter. A
   // tape turns at the C64's pace whatever the host does, so loading from it
   // speeds up as a disk does.
-  const Machine* m = frontend_machine();
-  const bool motor = fe->auto_warp && (pending_drive_motor_on(m) || tape_motor_running(m));
+  Machine* m = frontend_machine();
+  const bool motor = fe->auto_warp && (drive_motor_on(m) || tape_motor_running(m));
   return frontend_turbo_rule(fe->max_speed, fe->auto_warp, motor, fe->silence_frames);
 }
 
@@ -109,4 +109,4 @@ void frontend_mouse_activity() {
   frontend_update_cursor();
 }
 
-u32 frontend_drive_status() { return pending_drive_status(frontend_machine()); }
+u32 frontend_drive_status() { return drive_status(frontend_machine()); }

@@ -199,3 +199,7 @@ void frontend_cart_freeze();
 void frontend_cart_detach();
 // Agrees when the attached disk holds no unsaved changes or the user lets it go.
 bool frontend_confirm_disk_change();
+// Asks for a file name and saves the disk in the drive there: as attached
+// (G64 when the name ends in .g64) or as G64.
+enum : int { SAVE_DISK_AS_ATTACHED = 0, SAVE_DISK_AS_G64 = 1 };
+void frontend_save_disk(int mode);

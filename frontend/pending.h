@@ -7,16 +7,8 @@
 struct Machine;
 struct FrontEnd;
 
-// True drives: no drive ROM can be installed yet, so no drive runs.
-inline int pending_drive1541_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
+// The 1581: no drive ROM can be installed yet, so it never runs.
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
-inline bool pending_drive_motor_on(const Machine*) { return false; }
-inline u32 pending_drive_status(const Machine*) { return 0; }
-
-// Disk images: none can be attached yet, so none is ever modified.
-inline bool pending_disk_attached(const Machine*) { return false; }
-inline bool pending_disk_is_modified(const Machine*) { return false; }
-inline void pending_save_disk_as_attached() {}
 
 // Snapshots: none can be loaded yet.
 inline bool pending_snapshot_is_snapshot(const u8*, u64) { return false; }

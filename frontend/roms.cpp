@@ -106,7 +106,7 @@ void frontend_apply_drive_roms() {
   FrontEnd* fe = frontend();
   Machine* m = frontend_machine();
   const bool on = fe->true_drive;
-  pending_drive1541_set_rom(m, on && !fe->drive1541_rom.empty() ? fe->drive1541_rom.data() : nullptr);
+  drive1541_set_rom(m, on && !fe->drive1541_rom.empty() ? fe->drive1541_rom.data() : nullptr);
   pending_drive1581_set_rom(m, on && !fe->drive1581_rom.empty() ? fe->drive1581_rom.data() : nullptr);
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// Machines for the free ROMs' tests.
+#include <memory>
+
+#include "core/machine/machine.h"
+
+// A machine of the given video standard with the free KERNAL and the
+// project's test BASIC and test character set, reset.
+std::unique_ptr<Machine> kernal_machine_new(u32 model);
