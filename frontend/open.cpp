@@ -2,6 +2,7 @@
 
 #include "core/expansion/cartridge.h"
 #include "core/files/open_file.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
@@ -72,7 +73,7 @@ bool frontend_open_data(const std::string& name, const u8* data, u64 length, boo
                           r == -2 ? unsupported_cartridge_detail(name, data, length) : name);
     return false;
   }
-  if (pending_snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
+  if (snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
   note_ramcart_took_expansion(frontend(), m, expansion_was_on);
   return true;
 }

@@ -25,7 +25,7 @@ int ramcart_io_read(Machine* m, u16 addr) {
       isepic_select(&c, addr);
       return -1;
     }
-    return c.ram[c.ctrl * 256u + (addr & 0xFF)];
+    return c.ram[(c.ctrl & 7) * 256u + (addr & 0xFF)];
   case CART_RAMCART:
     if (!cart_is_io1(addr)) return m->reu.mem[ramcart_index(c, addr)];
     if (!(addr & 1)) return c.ctrl;
@@ -47,7 +47,7 @@ void ramcart_io_write(Machine* m, u16 addr, u8 value) {
     return;
   case CART_ISEPIC:
     if (cart_is_io1(addr)) isepic_select(&c, addr);
-    else c.ram[c.ctrl * 256u + (addr & 0xFF)] = value;
+    else c.ram[(c.ctrl & 7) * 256u + (addr & 0xFF)] = value;
     return;
   case CART_RAMCART:
     if (!cart_is_io1(addr)) m->reu.mem[ramcart_index(c, addr)] = value;

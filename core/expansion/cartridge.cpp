@@ -249,9 +249,12 @@ void cart_reset(Machine* m) {
     easyflash_reset(&c);
     cart_set_mode(m, CART_MODE_ULTIMAX, 3);
     return;
-  default:
-    cart_set_mode(m, type_info(c.type)->power_on);
+  default: {
+    // A restored record may name any type: one not known here stays off.
+    const TypeInfo* t = type_info(c.type);
+    cart_set_mode(m, t != nullptr ? t->power_on : u8(CART_MODE_OFF));
     return;
+  }
   }
 }
 

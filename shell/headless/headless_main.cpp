@@ -9,6 +9,7 @@
 
 #include "core/expansion/cartridge.h"
 #include "core/files/autostart.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
@@ -148,6 +149,18 @@ bool headless_save_tape(const Machine* m, const std::string& path) {
   return true;
 }
 
+// --snapshot at exit.
+bool headless_save_snapshot(Machine* m, const std::string& path) {
+  if (path.empty()) return true;
+  const u64 n = snapshot_save(m, nullptr, 0);
+  std::vector<u8> bytes(n);
+  if (snapshot_save(m, bytes.data(), n) != n || !headless_write_bytes(path, bytes)) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
 // --mount-crt: only a cartridge image is taken, whatever its name; the
 // machine resets into it.
 bool headless_mount_cartridge(const std::string& path) {
@@ -241,6 +254,7 @@ int finish(Run* r, int status) {
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
   if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
+  if (!headless_save_snapshot(m, o.snapshot) && status == EXIT_OK) status = EXIT_UNUSABLE;
   if (!o.save_crt.empty() && !headless_save_cartridge(o.save_crt) && status == EXIT_OK)
     status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
