@@ -12,6 +12,7 @@ constexpr u32 EF_BANKS = 64;
 constexpr u64 CHIP_ERASE_CYCLES = 8000000;
 constexpr u64 ERASE_WINDOW_CYCLES = 50;  // more sectors may be added this long
 constexpr u64 SECTOR_ERASE_CYCLES = 1000000;
+constexpr unsigned long EAPI_BLOCK_SIZE = 768;
 
 enum : u8 {
   FLASH_READ = 0,
@@ -224,4 +225,14 @@ void easyflash_io_write(Machine* m, u16 addr, u8 value) {
   else cart_set_mode(m, CART_MODE_OFF);
 }
 
-void easyflash_install_eapi(Cartridge*) {}
+// Built from eapi/eapi.s: the 768-byte driver block.
+extern const unsigned char vyn_eapi_block[];
+extern const unsigned long vyn_eapi_block_SIZE;
+
+// A file whose bank 0 carries an EAPI block ("eapi" at $1800 of ROMH) gets
+// this emulator's own driver, which matches the chips as emulated here.
+void easyflash_install_eapi(Cartridge* c) {
+  u8* block = c->rom + 1 * CART_SLOT_SIZE + 0x1800;
+  if (std::memcmp(block, "eapi", 4) != 0 || vyn_eapi_block_SIZE != EAPI_BLOCK_SIZE) return;
+  std::memcpy(block, vyn_eapi_block, EAPI_BLOCK_SIZE);
+}

@@ -4,6 +4,7 @@
 
 #include "core/machine/memory.h"
 #include "tests/core/expansion/cart_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -214,6 +215,90 @@ TEST_F(EasyFlash, ChangedFlashIsSavedAsACrtThatLoadsBack) {
   EXPECT_EQ(n->cart.type, u32(CART_EASYFLASH));
   EXPECT_EQ(std::memcmp(n->cart.rom, m->cart.rom, 128 * 8192), 0);
   EXPECT_FALSE(n->cart.flash_changed);
+}
+
+}  // namespace
+
+namespace {
+
+// An EasyFlash image as the usual tools write it: bank 0 with the boot code
+// and an EAPI block at $1800 of ROMH (here only its "eapi" mark), data in
+// bank 9 of chip 0; everything else erased.
+std::vector<u8> easyflash_with_eapi() {
+  CrtHeader h;
+  h.type = CART_EASYFLASH;
+  h.exrom = false;
+  h.game = true;
+  std::vector<u8> romh(8192, 0xEA);
+  std::memcpy(romh.data() + 0x1800, "eapi", 4);
+  return make_crt(h, {{0, 0x8000, tagged(0, 8192)}, {0, 0xA000, romh}, {9, 0x8000, tagged(18, 8192)}});
+}
+
+TEST(EasyFlashEapi, TheBuiltInDriverReplacesTheImagesBlock) {
+  auto m = cart_machine();
+  auto crt = easyflash_with_eapi();
+  ASSERT_EQ(cart_attach_crt(m.get(), crt.data(), crt.size()), 0);
+  const u8* block = m->cart.rom + 8192 + 0x1800;
+  EXPECT_EQ(std::memcmp(block, "eapiVYN AM29F040", 16), 0);
+  const u8 tail[4] = {0xAD, 0xFF, 0xFF, 0x60};
+  EXPECT_EQ(std::memcmp(block + 0x2F1, tail, 4), 0);
+  for (u32 i = 0x2F5; i < 0x300; ++i) EXPECT_EQ(block[i], 0xFF) << i;
+  // Without the mark the image keeps its own bytes.
+  crt[64 + 16 + 8192 + 16 + 0x1800] = 'X';
+  ASSERT_EQ(cart_attach_crt(m.get(), crt.data(), crt.size()), 0);
+  EXPECT_EQ(m->cart.rom[8192 + 0x1800], 'X');
+  EXPECT_EQ(m->cart.rom[8192 + 0x1804], 0xEA);
+}
+
+TEST(EasyFlashEapi, AProgramCallsEveryFunction) {
+  auto m = cart_machine();
+  auto crt = easyflash_with_eapi();
+  ASSERT_EQ(cart_attach_crt(m.get(), crt.data(), crt.size()), 0);
+  const auto prg = test_read_file(std::string(CART_PROGRAM_DIR) + "/eapi_calls.bin");
+  ASSERT_FALSE(prg.empty());
+  test_poke(m.get(), 0x0800, prg);
+  // The program's own bytes at the top of IO2 RAM survive the driver's use.
+  for (u32 i = 0xF0; i < 0x100; ++i) m->cart.ram[i] = u8(i);
+  m->cpu.pc = 0x0800;
+  m->debug_cart = 1;
+  const u64 end = m->cycle + 20000000;
+  while (!m->debug_cart_hit && m->cycle < end) cpu_step(&m->cpu);
+  ASSERT_TRUE(m->debug_cart_hit) << "pc " << std::hex << m->cpu.pc;
+  // The copy at $5000 points into itself: its page byte and its jumps.
+  EXPECT_EQ(m->ram[0x5013], 0x50);
+  EXPECT_EQ(m->ram[0x5017], 0x4C);
+  EXPECT_TRUE(m->ram[0x5019] >= 0x50 && m->ram[0x5019] <= 0x52);
+  const u8* r = m->ram + 0x0340;
+  EXPECT_EQ(r[0], 0xA4);       // device
+  EXPECT_EQ(r[1], 0x01);       // manufacturer
+  EXPECT_EQ(r[2], 64);         // banks
+  EXPECT_EQ(r[3] & 1, 0);      // found
+  EXPECT_EQ(r[4], 5);          // the bank set
+  EXPECT_EQ(r[5] & 1, 0);      // programmed
+  EXPECT_EQ(r[6] & 1, 0);
+  EXPECT_EQ(r[7] & 1, 1);      // a 1 over a 0 fails
+  EXPECT_EQ(r[16], 0x23);      // X and Y kept
+  EXPECT_EQ(r[17], 0x81);
+  EXPECT_EQ(r[8] & 1, 0);      // erased
+  EXPECT_EQ(r[9], 0xFF);       // read back through the pointer
+  EXPECT_EQ(r[10], 0x5A);
+  EXPECT_EQ(r[11], 0xFF);
+  EXPECT_EQ(r[12] & 1, 1);     // the length ran out
+  EXPECT_EQ(r[13] & 1, 0);
+  EXPECT_EQ(r[14] & 1, 0);
+  EXPECT_EQ(r[15], 0);         // one slot
+  const Cartridge& c = m->cart;
+  EXPECT_EQ(c.rom[10 * 8192 + 0x0123], 0x00);
+  EXPECT_EQ(c.rom[11 * 8192 + 0x0456], 0x5A);
+  for (u32 slot : {16u, 18u, 30u})
+    for (u32 off : {0u, 0x1234u, 0x1FFFu}) EXPECT_EQ(c.rom[slot * 8192 + off], 0xFF) << slot;
+  EXPECT_EQ(c.rom[0 * 8192 + 5], slot_tag(0, 5));  // other sectors kept
+  EXPECT_EQ(c.rom[40 * 8192 + 0x1FFF], 0x11);      // bank 20's last ROML byte
+  EXPECT_EQ(c.rom[42 * 8192 + 0x0000], 0x22);      // then bank 21's first
+  for (u32 i = 0xF0; i < 0x100; ++i) EXPECT_EQ(c.ram[i], u8(i)) << i;
+  EXPECT_EQ(c.flash[0].state, 0);
+  EXPECT_EQ(c.flash[1].state, 0);
+  EXPECT_EQ(c.mode, CART_MODE_16K);
 }
 
 }  // namespace
