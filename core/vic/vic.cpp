@@ -101,11 +101,11 @@ void vic_build_tables() {
 u8 vic_fetch(Machine* m, u16 addr14) { return vic_phase1_fetch(m, addr14); }
 
 u8 vic_fetch_phi2(Machine* m, u16 addr14) {
-  return fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi2);
+  return fetch_view(m, addr14 & 0x3FFF, m->cart.vic_ultimax & 2);
 }
 
 bool vic_is_charrom(Machine* m, u16 addr14) {
-  return !m->cart.ultimax_phi1 && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
+  return !(m->cart.vic_ultimax & 1) && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
 }
 
 // The Framebuffer row of the current raster line: only the model's shown
