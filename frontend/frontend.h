@@ -195,3 +195,7 @@ void frontend_open_path(const std::string& path, bool autostart);
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart);
 // Agrees when the attached disk holds no unsaved changes or the user lets it go.
 bool frontend_confirm_disk_change();
+// Asks for a file name and saves the disk in the drive there: as attached
+// (G64 when the name ends in .g64) or as G64.
+enum : int { SAVE_DISK_AS_ATTACHED = 0, SAVE_DISK_AS_G64 = 1 };
+void frontend_save_disk(int mode);

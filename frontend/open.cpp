@@ -38,11 +38,11 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
 
 bool frontend_confirm_disk_change() {
   const FrontEnd* fe = frontend();
-  if (fe->single_game || !pending_disk_is_modified(frontend_machine())) return true;
+  if (fe->single_game || !disk_is_modified(frontend_machine())) return true;
   const int answer = shell_ask(message_text(68), SHELL_YES_NO_CANCEL);
   if (answer == SHELL_CANCEL) return false;
   // Whether or not the save works, the user has decided to go on.
-  if (answer == SHELL_YES) pending_save_disk_as_attached();
+  if (answer == SHELL_YES) frontend_save_disk(SAVE_DISK_AS_ATTACHED);
   return true;
 }
 
@@ -73,7 +73,7 @@ void frontend_open_path(const std::string& path, bool autostart) {
   const bool disk = has_disk_extension(path);
   if (disk && !frontend_confirm_disk_change()) return;
   if (!frontend_open_data(path, data->data(), data->size(), autostart)) return;
-  if (disk && pending_disk_attached(m)) fe->disk_path = path;
+  if (disk && m->disk.attached) fe->disk_path = path;
   // The title names the file as text; nothing in the name is interpreted.
   if (fe->single_game) {
     shell_set_title(frontend_base_title());

@@ -10,11 +10,6 @@ struct FrontEnd;
 // The 1581: no drive ROM can be installed yet, so it never runs.
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
 
-// Disk images: none can be attached yet, so none is ever modified.
-inline bool pending_disk_attached(const Machine*) { return false; }
-inline bool pending_disk_is_modified(const Machine*) { return false; }
-inline void pending_save_disk_as_attached() {}
-
 // Snapshots: none can be loaded yet.
 inline bool pending_snapshot_is_snapshot(const u8*, u64) { return false; }
 

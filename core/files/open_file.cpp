@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/drives/disk.h"
+#include "core/files/autostart.h"
 #include "core/files/program.h"
 #include "core/machine/machine.h"
 
@@ -50,12 +52,22 @@ bool is_snapshot(const u8* data, std::size_t len) {
 // Loaders of the kinds this build cannot open yet. Each refuses before
 // anything is touched, so the machine stays as it was.
 int snapshot_open_unsupported(Machine*, const u8*, std::size_t) { return -1; }
-int disk_open_unsupported(Machine*, const u8*, std::size_t, bool) { return -1; }
 
 // A file with the cartridge header names a hardware type this build cannot
 // run; anything else named .crt is not a cartridge at all.
 int cart_open_unsupported(Machine*, const u8* data, std::size_t len) {
   return starts_with(data, len, "C64 CARTRIDGE   ", 16) ? -2 : -1;
+}
+
+// The disk goes into drive 8 first; only a disk that attached resets the
+// machine for LOAD"*",8,1.
+int disk_open(Machine* m, const u8* data, std::size_t len, bool autostart) {
+  if (disk_attach(m, data, len) < 0) return -1;
+  if (autostart) {
+    machine_reset(m);
+    m->autostart_kind = AUTOSTART_DISK;
+  }
+  return 0;
 }
 
 int p00_attach(Machine* m, const u8* data, std::size_t len, bool autostart) {
@@ -78,7 +90,7 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
   const bool t64 = name_ends_with(name, ".t64");
 
   if (is_snapshot(data, len)) return snapshot_open_unsupported(m, data, len);
-  if (is_disk_name(name)) return disk_open_unsupported(m, data, len, autostart);
+  if (is_disk_name(name)) return disk_open(m, data, len, autostart);
   if (len < 8) {
     if (crt) return cart_open_unsupported(m, data, len);
     if (tap) return tape_insert(m, data, len, autostart);
@@ -86,7 +98,7 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
     return prg_attach(m, data, len, autostart);
   }
   if (starts_with(data, len, "GCR-1541", 8) || starts_with(data, len, "P64-1541", 8))
-    return disk_open_unsupported(m, data, len, autostart);
+    return disk_open(m, data, len, autostart);
   if (crt) return cart_open_unsupported(m, data, len);
   if (len < 16) {
     if (tap) return tape_insert(m, data, len, autostart);
@@ -108,6 +120,6 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
       return t64_attach(m, data, len, autostart);
     if (p00) return p00_attach(m, data, len, autostart);
   }
-  if (is_disk_size(len)) return disk_open_unsupported(m, data, len, autostart);
+  if (is_disk_size(len)) return disk_open(m, data, len, autostart);
   return prg_attach(m, data, len, autostart);
 }

@@ -71,14 +71,26 @@ inline u32 codes4(u8 sel, u8 ch, u8 col) {
   }
 }
 
+// The old chip's mode bits at pixel 5 of a cycle that began with `before`
+// and finds `now` in $11: bits newly set count from pixel 4, cleared ones
+// from pixel 6, but when one write clears both ECM and BMM, BMM goes a
+// pixel early (the text shows from pixel 5).
+inline u8 old_mode_px5(u8 before, u8 now) {
+  const u8 mode = before | now;
+  return mode == 0x18 && !now ? 0x10 : mode;
+}
+
 // The general sequencer: every pixel follows the chip's own order, with the
-// MCM bit sampled at pixels 4 and 7 and (old chip) the mode bits at 4 and 6.
+// MCM bit sampled at pixels 4 and 7 and (old chip) the mode bits at 4, 5
+// and 6.
 void gfx_general(VicII& v, u8 d011, u8 mcm_now) {
   const u8 mode_now = (d011 >> 2) & 0x18;
   for (int j = 0; j < 8; j++) {
     if (j == 4) {
       v.mcm_px4 = mcm_now;
       if (!v.new_vic) v.mode_latch |= mode_now;
+    } else if (j == 5) {
+      if (!v.new_vic) v.mode_latch = old_mode_px5(v.mode_latch, mode_now);
     } else if (j == 6) {
       if (!v.new_vic) v.mode_latch &= mode_now;
     } else if (j == 7) {
@@ -188,7 +200,8 @@ void gfx_blank(VicII& v, u8 d011, u8 mcm_now, bool need_codes) {
         u8 mode = mode_start, r = px4;
         if (j >= 4) {
           r = mcm_now;
-          if (!new_vic) mode = (j >= 6) ? mode_now : static_cast<u8>(mode_start | mode_now);
+          if (!new_vic)
+            mode = j >= 6 ? mode_now : j == 5 ? old_mode_px5(mode_start, mode_now) : static_cast<u8>(mode_start | mode_now);
         }
         cd[j] = resolve(VIC_MODE_TABLE[r | mode], ch, col);
       }

@@ -165,11 +165,12 @@ struct Models {
 
 } // namespace
 
-P64Chunk p64_track(int half_track, const std::vector<u32>& positions) {
+P64Chunk p64_track(int half_track, const std::vector<u32>& positions,
+                   const std::vector<u32>& strengths) {
   RangeEncoder rc;
   Models md;
   int pf = 0, sf = 0;
-  u32 last = 0, delta = 0;
+  u32 last = 0, delta = 0, strength = 0;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const u32 d = positions[i] - last;
     last = positions[i];
@@ -179,10 +180,12 @@ P64Chunk p64_track(int half_track, const std::vector<u32>& positions) {
     pf = new_delta;
     if (new_delta) md.value(&rc, 0, d);
     delta = d;
-    const int new_strength = i == 0;
+    const u32 want = i < strengths.size() ? strengths[i] : 0xFFFFFFFF;
+    const int new_strength = want != strength;
     rc.bit(&md.flags[4 + sf], new_strength);
     sf = new_strength;
-    if (new_strength) md.value(&rc, 4, 0xFFFFFFFF);
+    if (new_strength) md.value(&rc, 4, want - strength);
+    strength = want;
   }
   rc.flush();
   P64Chunk c;

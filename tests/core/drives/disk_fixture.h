@@ -35,5 +35,7 @@ struct P64Chunk {
 };
 std::vector<u8> make_p64(const std::vector<P64Chunk>& chunks, u32 version = 0);
 // An "HTP" chunk of half track h with these flux transitions (16 MHz
-// positions), range-coded as the format does, all at full strength.
-P64Chunk p64_track(int half_track, const std::vector<u32>& positions);
+// positions), range-coded as the format does; strengths (one per pulse)
+// default to full strength.
+P64Chunk p64_track(int half_track, const std::vector<u32>& positions,
+                   const std::vector<u32>& strengths = {});

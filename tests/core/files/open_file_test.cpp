@@ -60,10 +60,10 @@ std::vector<OpenCase> open_cases() {
   c.push_back({"snapshot", "x.prg", with_magic(snap, 64), -1, 0, 0});
   c.push_back({"disk by name, any size", "GAME.D64", SMALL_PRG, -1, 0, 0});
   for (const char* n : {"a.d81", "a.G64", "a.p64"}) c.push_back({"disk by name", n, SMALL_PRG, -1, 0, 0});
-  c.push_back({"G64 by content", "x.prg", with_magic("GCR-1541", 400), -1, 0, 0});
-  c.push_back({"P64 by content", "x", with_magic("P64-1541", 8), -1, 0, 0});
-  for (std::size_t len : {174848u, 175531u, 196608u, 197376u, 205312u, 206114u, 819200u, 822400u})
-    c.push_back({"disk by size", "x.prg", std::vector<u8>(len, 0x08), -1, 0, 0});
+  // 17 half-track entries whose tables do not fit in the file.
+  c.push_back({"G64 by content, malformed", "x.prg", with_magic("GCR-1541", 100), -1, 0, 0});
+  c.push_back({"P64 by content, malformed", "x", with_magic("P64-1541", 8), -1, 0, 0});
+  c.push_back({"disk size plus one", "x.prg", std::vector<u8>(174849, 0x08), -1, 0, 0});
   c.push_back({"tape by name, 10 bytes", "game.tap", SMALL_PRG, -1, 0, 0});
   c.push_back({"tape by name, 14 bytes", "game.TAP", with_magic("C64-TAPE-RAW", 14), -1, 0, 0});
   // A tape header too short to hold the length still goes to the tape loader.
@@ -114,6 +114,39 @@ TEST(MachineOpenFile, AcceptedProgramWithAutostartReplacesThePendingRequest) {
   EXPECT_EQ(m->autostart_prg_len, SMALL_PRG.size());
   EXPECT_EQ(std::memcmp(m->autostart_prg, SMALL_PRG.data(), SMALL_PRG.size()), 0);
   EXPECT_EQ(m->reset_cycle, 777u);
+}
+
+TEST(MachineOpenFile, DisksGoToTheDriveByNameSizeAndSignature) {
+  struct DiskCase {
+    const char* name;
+    std::vector<u8> data;
+    int kind;
+  };
+  std::vector<DiskCase> cases;
+  for (std::size_t len : {174848u, 175531u, 196608u, 197376u, 205312u, 206114u})
+    cases.push_back({"x.prg", std::vector<u8>(len, 0x08), DISK_KIND_D64});
+  for (std::size_t len : {819200u, 822400u})
+    cases.push_back({"x", std::vector<u8>(len, 0x08), DISK_KIND_D81});
+  auto g64 = with_magic("GCR-1541", 12);
+  g64[9] = 0; // no half-track entries: an empty disk
+  cases.push_back({"game.G64", g64, DISK_KIND_TRACKS});
+  auto p64 = with_magic("P64-1541", 24);
+  std::memset(p64.data() + 8, 0, 16);
+  cases.push_back({"game", p64, DISK_KIND_TRACKS});
+  cases.push_back({"GAME.D81", std::vector<u8>(174848, 0), DISK_KIND_D64}); // the size decides
+  for (const DiskCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.data.size()));
+    auto m = bare_machine();
+    m->cycle = 4321;
+    ASSERT_EQ(machine_open_file(m.get(), c.name, c.data.data(), c.data.size(), false), 0);
+    EXPECT_EQ(m->disk.attached, 1);
+    EXPECT_EQ(m->disk.kind, c.kind);
+    EXPECT_EQ(m->autostart_kind, AUTOSTART_NONE);
+    EXPECT_EQ(m->reset_cycle, 0u); // no reset without autostart
+    ASSERT_EQ(machine_open_file(m.get(), c.name, c.data.data(), c.data.size(), true), 0);
+    EXPECT_EQ(m->autostart_kind, AUTOSTART_DISK);
+    EXPECT_EQ(m->reset_cycle, 4321u);
+  }
 }
 
 TEST(MachineOpenFile, NullNameAndData) {

@@ -12,8 +12,10 @@
 namespace {
 
 // Boots the machine for the model and chip, starts the program at $C000
-// and runs frames until it sets its done byte (or a deadline passes).
-std::unique_ptr<Machine> run_program(const char* name, u32 model, u32 c64c, u16 done, int max_frames) {
+// with its parameter bytes at $C7F0 and runs frames until it sets its done
+// byte (or a deadline passes).
+std::unique_ptr<Machine> run_program(const char* name, u32 model, u32 c64c, u16 done, int max_frames,
+                                     const std::vector<u8>& params = {}) {
   auto m = test_machine_new();
   machine_set_model(m.get(), model);
   machine_set_c64c(m.get(), static_cast<int>(c64c));
@@ -24,6 +26,7 @@ std::unique_ptr<Machine> run_program(const char* name, u32 model, u32 c64c, u16 
   const auto program = test_read_file(std::string(VIC_PROGRAM_DIR) + "/" + name);
   EXPECT_FALSE(program.empty()) << name;
   test_poke(m.get(), 0xC000, program);
+  test_poke(m.get(), 0xC7F0, params);
   m->ram[done] = 0;
   m->cpu.pc = 0xC000;
   if (std::getenv("VYN_VIC_TRACE")) {
@@ -33,7 +36,7 @@ std::unique_ptr<Machine> run_program(const char* name, u32 model, u32 c64c, u16 
       cpu_step(&m->cpu);
       vic_sync(m.get());
       if (op == 0xE6 || ((op == 0xAE || op == 0xAD || op == 0x8D) && m->ram[pc + 2] == 0xD0))
-        std::printf("pc %04X op %02X line %d cycle %d\n", pc, op, m->vic.raster, m->vic.cycle);
+        std::printf("model %u/%u pc %04X op %02X line %d cycle %d\n", model, c64c, pc, op, m->vic.raster, m->vic.cycle);
     }
   }
   for (int f = 0; f < max_frames && !m->ram[done]; f++) machine_run_frame(m.get());
@@ -77,6 +80,47 @@ TEST(VicMeasured, CollisionReadClearsTwoCyclesLater) {
       EXPECT_EQ(s.last, 8 * 34 - 113) << r.reg << " new VIC " << c64c;
       EXPECT_FALSE(s.gap) << r.reg << " new VIC " << c64c;
     }
+  }
+}
+
+// Pixels of one Framebuffer row as palette indices, "0" black .. "f".
+std::string row_pixels(const Machine* m, int row, int col, int n) {
+  std::string s;
+  for (int x = col; x < col + n; x++) {
+    const u32 px = m->framebuffer[row * FB_WIDTH + x];
+    int idx = -1;
+    for (int i = 0; i < 16; i++)
+      if (m->palette[i] == px) idx = i;
+    s += idx < 0 ? '?' : "0123456789abcdef"[idx];
+  }
+  return s;
+}
+
+// Leaving ECM+BMM (all black: every fetched byte is $FF) for text with a
+// $D011 write in cycle 30 of line 100. The pixels made in cycle 31, columns
+// 136..143, show the change. On the old chips newly cleared mode bits count
+// from pixel 6, but when one write clears both, BMM goes at pixel 5 (ECM
+// text shows the white foreground) and ECM at 6. The new chip switches at
+// the cycle's end.
+TEST(VicMeasured, LeavingEcmBmmInMidLine) {
+  const struct {
+    const char* what;
+    u32 model, c64c;
+    u8 d011;
+    const char* pixels;  // columns 128..151: the groups of cycles 30, 31, 32
+  } cases[] = {
+      {"6569, both cleared", MODEL_PAL, 0, 0x1B, "00000000" "00000111" "11111111"},
+      {"6567, both cleared", MODEL_NTSC, 0, 0x1B, "00000000" "00000111" "11111111"},
+      {"6569, BMM cleared", MODEL_PAL, 0, 0x5B, "00000000" "00000011" "11111111"},
+      {"6567, BMM cleared", MODEL_NTSC, 0, 0x5B, "00000000" "00000011" "11111111"},
+      {"8565, both cleared", MODEL_PAL, 1, 0x1B, "00000000" "00000000" "11111111"},
+  };
+  for (const auto& c : cases) {
+    auto m = run_program("vic_mode_leave.bin", c.model, c.c64c, 0xC480, 20,
+                         {c.d011, static_cast<u8>(c.model == MODEL_PAL ? 0 : 1)});
+    const int row = 100 - VIC_MODEL_TABLE[c.model].first_shown + VIC_MODEL_TABLE[c.model].first_row;
+    EXPECT_EQ(row_pixels(m.get(), row, 128, 24), c.pixels) << c.what;
+    EXPECT_EQ(row_pixels(m.get(), row - 1, 128, 24), std::string(24, '0')) << c.what << ": line 99";
   }
 }
 

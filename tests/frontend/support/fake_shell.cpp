@@ -17,9 +17,11 @@ int shell_ask(const std::string& text, int) {
   return g_fake.ask_answer;
 }
 
-std::optional<std::string> shell_choose_file(int, bool, const std::string&, const std::string&,
-                                             const std::string&) {
-  return std::nullopt;
+std::optional<std::string> shell_choose_file(int kind, bool save, const std::string& title,
+                                             const std::string& initial_name,
+                                             const std::string& default_extension) {
+  g_fake.file_dialogs.push_back({kind, save, title, initial_name, default_extension});
+  return g_fake.file_answer;
 }
 
 std::optional<std::string> shell_choose_folder(const std::string& title) {

@@ -16,6 +16,12 @@ struct FakeShell {
   std::vector<FakeMessage> messages;
   std::vector<std::string> asks;
   std::vector<std::string> folder_titles;
+  struct FileDialog {
+    int kind;
+    bool save;
+    std::string title, initial_name, default_extension;
+  };
+  std::vector<FileDialog> file_dialogs;
   std::vector<std::string> titles;
   std::vector<bool> fullscreen_calls;
   std::vector<bool> cursor_calls;
@@ -27,6 +33,7 @@ struct FakeShell {
   // Script.
   int ask_answer = 1;  // SHELL_NO
   std::optional<std::string> folder_answer;
+  std::optional<std::string> file_answer;
   u64 now_ms = 1000;
   bool audio_open = false;
   bool window_active = true;
