@@ -11,13 +11,15 @@ function(vyn_add_6502 target)
     message(FATAL_ERROR "ca65/ld65 (Debian package cc65) are needed to build ${target}")
   endif()
   set(objs)
+  # ca65 .include files of the source folder: a change rebuilds every object.
+  file(GLOB incs ${CMAKE_CURRENT_SOURCE_DIR}/*.inc)
   foreach(src ${A_SOURCES})
     get_filename_component(abs ${src} ABSOLUTE)
     get_filename_component(stem ${src} NAME_WE)
     set(obj ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${VYN_CA65} --cpu 6502 -I ${CMAKE_CURRENT_SOURCE_DIR} -o ${obj} ${abs}
-      DEPENDS ${abs}
+      DEPENDS ${abs} ${incs}
       IMPLICIT_DEPENDS ASM ${abs}
       COMMENT "ca65 ${src}")
     list(APPEND objs ${obj})

@@ -4,6 +4,8 @@
 # ends the fuzzer with a non-zero status, and so this script and CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The fuzzers need neither GTK nor GLib: the build without them is asked for
+# explicitly, as a default configuration stops where GTK is missing.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVYN_FUZZ=ON -DVYN_TESTS=OFF -DVYN_BENCH=OFF -DVYN_GTK=OFF
 cmake --build build-fuzz --target open_file_fuzz

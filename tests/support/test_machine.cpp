@@ -46,6 +46,11 @@ bool test_boot(Machine* m, int max_frames) {
 }
 
 bool test_type(Machine* m, const std::string& text, int max_frames) {
+  return test_type_frames(m, text, max_frames, [m] { machine_run_frame(m); });
+}
+
+bool test_type_frames(Machine* m, const std::string& text, int max_frames,
+                      const std::function<void()>& frame) {
   size_t next = 0;
   for (int i = 0; i < max_frames; ++i) {
     if (m->ram[0xC6] == 0) {
@@ -53,7 +58,7 @@ bool test_type(Machine* m, const std::string& text, int max_frames) {
         // Taken; let the KERNAL finish with it and wait again.
         const u64 seen = m->kernal_idle_cycle;
         for (; i < max_frames; ++i) {
-          machine_run_frame(m);
+          frame();
           if (m->kernal_idle_cycle != seen) return true;
         }
         return false;
@@ -62,7 +67,7 @@ bool test_type(Machine* m, const std::string& text, int max_frames) {
       while (n < 10 && next < text.size()) m->ram[0x0277 + n++] = u8(text[next++]);
       m->ram[0xC6] = n;
     }
-    machine_run_frame(m);
+    frame();
   }
   return false;
 }

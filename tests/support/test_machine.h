@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers for tests that run the whole machine on the project's own
 // test ROMs (built from tests/roms/ into VYN_TEST_ROM_DIR).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ bool test_boot(Machine* m, int max_frames = 300);
 // every character was taken and the KERNAL waits again (at most max_frames).
 // Returns whether all of it was taken.
 bool test_type(Machine* m, const std::string& text, int max_frames = 300);
+// The same with frames run by the caller's own runner.
+bool test_type_frames(Machine* m, const std::string& text, int max_frames,
+                      const std::function<void()>& frame);
 
 // Text row 0-24 of the screen at $0400 as ASCII: screen codes 0-31 become
 // '@', 'A'-'Z', '[', '\\', ']', '^', '_', 32-63 stay, anything else is '~';

@@ -33,6 +33,8 @@ struct Bus {
   u16 pushed_pc;  // return address of the first interrupt sequence
   u8 pushed_p;
   int reads, writes;
+  u16 last_write_addr;
+  u8 last_write_value;
   Cpu65xx* cpu;
 };
 
@@ -70,6 +72,8 @@ void bus_write(void* user, u16 addr, u8 value) {
   auto* b = static_cast<Bus*>(user);
   tick(b);
   b->writes++;
+  b->last_write_addr = addr;
+  b->last_write_value = value;
   b->ram[addr] = value;
 }
 
@@ -334,6 +338,53 @@ TEST(cpu_quirks, ShaAbsYStoreAddressAndValue) {
       EXPECT_EQ(rig.bus->ram[proper], 0xAA) << tc.what;
     }
     EXPECT_EQ(rig.bus->writes, 1) << tc.what;
+  }
+}
+
+// The five stores that AND their value with the base address's high byte
+// + 1, each with and without a page crossing. Every address and value is
+// worked out by hand from the rule: value = A AND X (SHA, TAS), Y (SHY) or
+// X (SHX); h = (base high byte + 1) AND value; h is written, to base + index,
+// or on a page crossing to h in the high byte with the low byte of base +
+// index.
+TEST(cpu_quirks, UnstableStoresByHand) {
+  struct Case {
+    const char* what;
+    std::vector<u8> program;
+    u8 a, x, y;
+    u16 want_addr;
+    u8 want_value;
+    u8 want_sp;
+    u64 cycles;
+  };
+  // A = $EE, X = $7B: A AND X = $6A; the pointer at $80 holds the base.
+  const Case cases[] = {
+      {"$93 SHA (zp),Y, base $7A10 + $90", {0x93, 0x80}, 0xEE, 0x7B, 0x90, 0x7AA0, 0x6A, 0xFF, 6},
+      {"$93 SHA (zp),Y, base $7A80 + $90 crosses", {0x93, 0x82}, 0xEE, 0x7B, 0x90, 0x6A10, 0x6A, 0xFF, 6},
+      {"$9B TAS abs,Y, $3100 + $10", {0x9B, 0x00, 0x31}, 0x7F, 0xB5, 0x10, 0x3110, 0x30, 0x35, 5},
+      {"$9B TAS abs,Y, $31F8 + $10 crosses", {0x9B, 0xF8, 0x31}, 0x7F, 0xB5, 0x10, 0x3008, 0x30, 0x35, 5},
+      {"$9C SHY abs,X, $2740 + $20", {0x9C, 0x40, 0x27}, 0x00, 0x20, 0x5A, 0x2760, 0x08, 0xFF, 5},
+      {"$9C SHY abs,X, $27F0 + $20 crosses", {0x9C, 0xF0, 0x27}, 0x00, 0x20, 0x5A, 0x0810, 0x08, 0xFF, 5},
+      {"$9E SHX abs,Y, $5F00 + $44", {0x9E, 0x00, 0x5F}, 0x00, 0xC3, 0x44, 0x5F44, 0x40, 0xFF, 5},
+      {"$9E SHX abs,Y, $5FD0 + $44 crosses", {0x9E, 0xD0, 0x5F}, 0x00, 0xC3, 0x44, 0x4014, 0x40, 0xFF, 5},
+      {"$9F SHA abs,Y, $4510 + $10", {0x9F, 0x10, 0x45}, 0xFF, 0xB5, 0x10, 0x4520, 0x04, 0xFF, 5},
+      {"$9F SHA abs,Y, $45F8 + $10 crosses", {0x9F, 0xF8, 0x45}, 0xFF, 0xB5, 0x10, 0x0408, 0x04, 0xFF, 5},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Rig rig(0x2000, tc.program);
+    rig.poke16(0x80, 0x7A10);
+    rig.poke16(0x82, 0x7A80);
+    rig.cpu.a = tc.a;
+    rig.cpu.x = tc.x;
+    rig.cpu.y = tc.y;
+    cpu_step(&rig.cpu);
+    EXPECT_EQ(rig.bus->writes, 1);
+    EXPECT_EQ(rig.bus->last_write_addr, tc.want_addr);
+    EXPECT_EQ(rig.bus->last_write_value, tc.want_value);
+    EXPECT_EQ(rig.cpu.sp, tc.want_sp);
+    EXPECT_EQ(rig.bus->cycle, tc.cycles);
+    EXPECT_EQ(rig.cpu.pc, 0x2000 + tc.program.size());
   }
 }
 

@@ -295,30 +295,26 @@ std::string run_case(int op, const VectorCase& vc, FlatBus* bus, Cpu65xx* cpu) {
   return s;
 }
 
-// Folder of the vectors: $VYN_CPU_VECTORS, or the shared folder next to the
-// source tree. Sets *explicit_dir when it came from the environment.
-std::string vectors_dir(bool* explicit_dir) {
+// Folder of the vectors: $VYN_CPU_VECTORS, or the copy the build unpacked
+// from the sources.
+std::string vectors_dir() {
   const char* env = std::getenv("VYN_CPU_VECTORS");
-  *explicit_dir = env && *env;
-  return *explicit_dir ? std::string(env) : std::string(VYN_SOURCE_DIR "/../shared/cpu-vectors");
+  return env && *env ? std::string(env) : std::string(VYN_CPU_VECTOR_DIR);
 }
 
 class CpuVectors : public ::testing::TestWithParam<int> {};
 
 TEST_P(CpuVectors, Opcode) {
   const int op = GetParam();
-  bool explicit_dir = false;
-  const std::string dir = vectors_dir(&explicit_dir);
-  if (!std::filesystem::is_directory(dir)) {
-    if (explicit_dir) FAIL() << "VYN_CPU_VECTORS names " << dir << ", which is not a folder";
-    GTEST_SKIP() << "CPU test vectors not found in " << dir
-                 << " (set VYN_CPU_VECTORS to their folder)";
-  }
+  // Every opcode has its file: a missing one is a failure, never a skip.
+  const std::string dir = vectors_dir();
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << "no folder of CPU test vectors at " << dir;
   static const char* H = "0123456789abcdef";
   const std::string file = dir + "/" + H[op >> 4] + H[op & 15] + ".bin";
   std::ifstream in(file, std::ios::binary);
-  ASSERT_TRUE(in) << "cannot read " << file;
+  ASSERT_TRUE(in) << "cannot open " << file;
   const std::vector<u8> data{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(in.bad()) << "cannot read " << file;
   ASSERT_FALSE(data.empty()) << file << " is empty";
   std::vector<VectorCase> cases;
   ASSERT_TRUE(parse_cases(data, &cases)) << file << " is truncated";

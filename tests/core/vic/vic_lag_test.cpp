@@ -23,7 +23,15 @@ VicII comparable(const VicII& v) {
   return c;
 }
 
-void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frames) {
+// The address the CPU continues at after an interrupt: the vector at $FFFE
+// as the memory map shows it now.
+u16 irq_entry(Machine* m) {
+  return u16(m->cpu.peek(m->cpu.user, 0xFFFE) | m->cpu.peek(m->cpu.user, 0xFFFF) << 8);
+}
+
+// counts_irqs: the program counts its interrupts in $C7F0.
+void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frames,
+                  bool counts_irqs) {
   auto a = test_machine_new(), b = test_machine_new();
   for (Machine* m : {a.get(), b.get()}) {
     machine_set_model(m, model);
@@ -36,17 +44,21 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
   b->next_event = b->cycle;
   for (Machine* m : {a.get(), b.get()}) {
     test_poke(m, 0xC000, program);
+    // Power-up leaves $FF there; from 0 only the program's handler counts.
+    m->ram[0xC7F0] = 0;
     m->cpu.pc = 0xC000;
   }
   const std::string what = "model " + std::to_string(model) + " new VIC " + std::to_string(c64c);
   u32 rng = 12345;
   int next_check = 1;
-  u64 steps = 0, lagging = 0;
+  u64 steps = 0, lagging = 0, served = 0;
   const u64 end = a->cycle + static_cast<u64>(frames) * 20000;
   while (a->cycle < end) {
     cpu_step(&a->cpu);
     cpu_step(&b->cpu);
     ++steps;
+    // A step that ends on the interrupt entry ran an interrupt sequence.
+    served += a->cpu.pc == irq_entry(a.get());
     if (steps % 5000 == 1000 || steps % 5000 == 1100) {
       // A light pen pulse now and then, between two instructions.
       for (Machine* m : {a.get(), b.get()}) vic_lightpen_input(m, steps % 5000 == 1000);
@@ -75,7 +87,13 @@ void run_lockstep(u32 model, u32 c64c, const std::vector<u8>& program, int frame
   }
   vic_sync(a.get());
   EXPECT_EQ(std::memcmp(a->framebuffer, b->framebuffer, sizeof a->framebuffer), 0) << what;
-  EXPECT_GT(a->ram[0xC7F0], frames / 2) << what << ": raster interrupts came";
+  EXPECT_GT(served, u64(frames / 2)) << what << ": interrupts came";
+  if (counts_irqs) {
+    // The handler has counted every one, but perhaps the last, still running.
+    const u8 behind = u8(served - a->ram[0xC7F0]);
+    EXPECT_LE(behind, 1) << what << ": the program counted " << int(a->ram[0xC7F0]) << " of "
+                         << served << " interrupts (mod 256)";
+  }
   EXPECT_GT(lagging, steps / 4) << what << ": the chip ran late often";
   EXPECT_EQ(b->vic.synced, b->cycle) << what;
 }
@@ -87,7 +105,7 @@ void run_lockstep_models(const char* name, int frames) {
   const struct {
     u32 model, c64c;
   } runs[] = {{MODEL_PAL, 0}, {MODEL_PAL, 1}, {MODEL_NTSC, 0}, {MODEL_NTSC_OLD, 1}};
-  for (auto r : runs) run_lockstep(r.model, r.c64c, program, frames);
+  for (auto r : runs) run_lockstep(r.model, r.c64c, program, frames, true);
 }
 
 TEST(VicLag, DeferredCyclesMatchCyclesInStep) { run_lockstep_models("vic_stress.bin", 40); }
@@ -100,7 +118,7 @@ TEST(VicLag, SpritesOverTextMatch) { run_lockstep_models("vic_sprites.bin", 60);
 // window, broken only by the KERNAL's interrupt.
 TEST(VicLag, IdleScreenMatches) {
   // An endless loop at $C000 with the KERNAL's interrupt still on.
-  run_lockstep(MODEL_PAL, 0, {0x58, 0x4C, 0x01, 0xC0}, 20);
+  run_lockstep(MODEL_PAL, 0, {0x58, 0x4C, 0x01, 0xC0}, 20, false);
 }
 
 }  // namespace

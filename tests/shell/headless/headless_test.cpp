@@ -501,4 +501,63 @@ TEST_F(Headless, ModelOptionsRun) {
   }
 }
 
+// models.prg shows on rows 20 to 23 what tells the models apart: the last
+// raster line, the light pen latch, the CIA's IR timing, the SID's combined
+// wave.
+TEST_F(Headless, ModelOptionsTakeEffect) {
+  auto rows = [&](const std::vector<std::string>& opts) {
+    std::vector<std::string> args = {"--roms", ROMS, "--limit-frames", "300", "--screen-text"};
+    args.insert(args.end(), opts.begin(), opts.end());
+    args.push_back(program("models.prg"));
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::size_t start = 0, nl;
+    while ((nl = r.out.find('\n', start)) != std::string::npos) {
+      lines.push_back(r.out.substr(start, nl - start));
+      start = nl + 1;
+    }
+    lines.resize(25);
+    return std::vector<std::string>(lines.begin() + 20, lines.begin() + 24);
+  };
+  enum { LINES, PEN, CIA, SID };
+  const std::vector<std::string> base = {"--pal", "--vic", "old", "--cia", "old", "--sid", "6581"};
+  const auto old_board = rows(base);
+  ASSERT_EQ(old_board[LINES], "37") << "312 lines a frame";
+  EXPECT_EQ(rows({"--ntsc"})[LINES], "06") << "263 lines a frame";
+  EXPECT_EQ(rows({"--ntsc-old"})[LINES], "05") << "262 lines a frame";
+  // The 6526 shows the flag without IR where the read falls between them.
+  EXPECT_NE(old_board[CIA].find("01"), std::string::npos) << old_board[CIA];
+
+  auto with = [&](std::vector<std::string> opts) {
+    std::vector<std::string> args = base;
+    args.insert(args.end(), opts.begin(), opts.end());
+    return rows(args);
+  };
+  // Each option changes its own row and no other.
+  const struct {
+    std::vector<std::string> opts;
+    std::vector<int> changed;
+  } cases[] = {
+      {{"--vic", "new"}, {PEN}},
+      {{"--cia", "new"}, {CIA}},
+      {{"--sid", "8580"}, {SID}},
+      {{"--c64c"}, {PEN, CIA}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opts[0] + (c.opts.size() > 1 ? " " + c.opts[1] : ""));
+    const auto got = with(c.opts);
+    for (int row = LINES; row <= SID; ++row) {
+      const bool changed = std::find(c.changed.begin(), c.changed.end(), row) != c.changed.end();
+      if (changed) EXPECT_NE(got[row], old_board[row]) << "row " << 20 + row;
+      else EXPECT_EQ(got[row], old_board[row]) << "row " << 20 + row;
+    }
+  }
+  const auto new_cia = with({"--cia", "new"});
+  EXPECT_EQ(new_cia[CIA].find("01"), std::string::npos) << "the 6526A sets IR with the flag";
+  const auto c64c = with({"--c64c"});
+  EXPECT_EQ(c64c[PEN], with({"--vic", "new"})[PEN]);
+  EXPECT_EQ(c64c[CIA], new_cia[CIA]);
+}
+
 } // namespace

@@ -33,7 +33,7 @@ class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     g_x = new XvfbServer;
-    ASSERT_TRUE(g_x->start()) << "Xvfb could not be started";
+    ASSERT_TRUE(g_x->start()) << "Xvfb could not be started: " << g_x->error;
     // No accessibility bus on a private server.
     setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display " << g_x->display;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,17 @@
 #include "tests/shell/linux/fake_pulse.h"
 
 namespace {
+
+// Waits, up to limit, until done() holds; answers whether it did.
+template <class Done>
+bool wait_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(1000);
+  }
+  return true;
+}
 
 std::unique_ptr<PlaybackRing> new_ring(int write, int read) {
   auto r = std::make_unique<PlaybackRing>();
@@ -124,13 +136,16 @@ TEST(AudioOutput, OpensTheStreamAsAskedAndFeedsItFromTheRing) {
   EXPECT_STREQ(name, "vyn-audio");
 
   // Let the thread idle on silence, then hand it a short burst.
-  while (blocks_written(f) < 2) usleep(1000);
+  ASSERT_TRUE(wait_until([&] { return blocks_written(f) >= 2; }))
+      << "the sound thread wrote no silence within 20 s";
   std::vector<i16> burst(700);
   for (size_t i = 0; i < burst.size(); i++) burst[i] = (i16)(1000 + i);
   audio_write(a.get(), burst.data(), (int)burst.size());
-  for (int i = 0; i < 2000 && playback_count(&a->ring) > 0; i++) usleep(1000);
+  ASSERT_TRUE(wait_until([&] { return playback_count(&a->ring) == 0; }))
+      << "the sound thread did not take the burst within 20 s";
   const size_t before = blocks_written(f);
-  while (blocks_written(f) < before + 2) usleep(1000);
+  ASSERT_TRUE(wait_until([&] { return blocks_written(f) >= before + 2; }))
+      << "the sound thread wrote nothing after the burst within 20 s";
   audio_close(a.get());
   EXPECT_FALSE(audio_active(a.get()));
   EXPECT_EQ(f->freed.load(), 1);
@@ -162,8 +177,8 @@ TEST(AudioOutput, ARefusedWriteEndsTheThread) {
   }
   auto a = std::make_unique<AudioOutput>();
   ASSERT_TRUE(audio_open(a.get(), VYN_FAKE_PULSE));
-  for (int i = 0; i < 5000 && !a->thread_ended.load(); i++) usleep(1000);
-  EXPECT_TRUE(a->thread_ended.load());
+  EXPECT_TRUE(wait_until([&] { return a->thread_ended.load(); }))
+      << "a refused write did not end the sound thread within 20 s";
   EXPECT_EQ(blocks_written(f), 3u);
   EXPECT_TRUE(audio_active(a.get())) << "the stream stays until the program ends";
   audio_close(a.get());

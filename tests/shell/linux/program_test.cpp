@@ -36,9 +36,14 @@ const std::string PROGRAMS = std::string(VYN_BINARY_DIR) + "/tests/shell/linux";
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The output of a shell command, which is ended after 30 s: a tool that
+// waits for a window that never comes must not hold the test forever.
 std::string capture(const std::string& cmd) {
+  std::string quoted = "'";
+  for (char c : cmd) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
   std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
+  FILE* p = popen(("timeout -k 2 30 sh -c " + quoted).c_str(), "r");
   if (!p) return out;
   char buf[4096];
   size_t n;
@@ -65,6 +70,16 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   args.push_back(nullptr);
   execvp(args[0], args.data());
   _exit(127);
+}
+
+// Waits up to limit for pid to end; false (with pid still running) if not.
+bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (waitpid(pid, nullptr, WNOHANG) != pid) {
+    if (Clock::now() > deadline) return false;
+    sleep_ms(10);
+  }
+  return true;
 }
 
 // SIGTERM, then SIGKILL if it has not ended within three seconds.
@@ -153,7 +168,7 @@ class VynProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(VYN)) << VYN;
-    ASSERT_TRUE(x_.start());
+    ASSERT_TRUE(x_.start()) << x_.error;
     char tmpl[] = "/tmp/vyn-program-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -174,16 +189,25 @@ class VynProgram : public ::testing::Test {
     e.insert(e.end(), env.begin(), env.end());
     vyn_ = spawn(argv, e, dir_ + "/vyn.log", cwd_);
   }
-  // The visible window whose title is exactly title, waiting up to 20 s.
-  std::string window(const std::string& title) {
-    for (int i = 0; i < 200; i++) {
+  // The visible window whose title is exactly title, or "" when none has
+  // shown within limit.
+  std::string find_window(const std::string& title, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
       std::string id = capture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
       if (!id.empty()) return id.substr(0, id.find('\n'));
+      if (Clock::now() > deadline) return "";
       sleep_ms(100);
     }
-    ADD_FAILURE() << "no window \"" << title << "\"; windows seen:\n"
-                  << capture("xdotool search --name . getwindowname %@ 2>/dev/null");
-    return "";
+  }
+  // The same, waiting up to 60 s (a loaded host starts GTK slowly), and a
+  // failure when it does not show.
+  std::string window(const std::string& title) {
+    std::string id = find_window(title, std::chrono::seconds(60));
+    if (id.empty())
+      ADD_FAILURE() << "no window \"" << title << "\" within 60 s; windows seen:\n"
+                    << capture("xdotool search --name . getwindowname %@ 2>/dev/null");
+    return id;
   }
   void silent() { env_.push_back("VYN_PULSE_LIBRARY=" + dir_ + "/no-libpulse-simple.so.0"); }
 
@@ -419,17 +443,35 @@ TEST_F(VynProgram, WithoutRomsItAsksForTheirFolder) {
   env_.push_back("GSETTINGS_BACKEND=memory");
   start({});
   ASSERT_NE(window("VYN - Commodore 64"), "");
-  const std::string question = window("VYN");
-  ASSERT_NE(question, "");
-  capture("xdotool windowfocus --sync " + question + " key alt+y 2>/dev/null");
-  const std::string chooser = window("Choose the folder with the C64 ROMs \\(basic, kernal, chargen\\)\\.");
-  ASSERT_NE(chooser, "");
-  capture("xdotool windowfocus --sync " + chooser + " key Escape 2>/dev/null");
-  for (int i = 0; i < 50; i++) {
-    if (capture("xdotool search --onlyvisible --name '^Choose the folder' 2>/dev/null").empty()) break;
-    sleep_ms(100);
+  ASSERT_NE(window("VYN"), "") << "the question";
+  // A key that reaches a box before GTK has it ready is lost on a loaded
+  // host: Yes is pressed again, while the question still shows, until the
+  // chooser comes.
+  const std::string chooser_title = "Choose the folder with the C64 ROMs \\(basic, kernal, chargen\\)\\.";
+  std::string chooser;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (chooser.empty() && Clock::now() < deadline) {
+    const std::string question = find_window("VYN", std::chrono::milliseconds(0));
+    if (!question.empty()) capture("xdotool windowfocus --sync " + question + " key alt+y 2>/dev/null");
+    chooser = find_window(chooser_title, std::chrono::seconds(3));
   }
-  EXPECT_EQ(capture("xdotool search --onlyvisible --name '^Choose the folder' 2>/dev/null"), "");
+  ASSERT_NE(chooser, "") << "Yes on the question did not open the folder chooser within 60 s";
+  // Escape, again while the chooser still shows, until it has gone.
+  bool gone = false;
+  const auto close_deadline = Clock::now() + std::chrono::seconds(60);
+  while (!gone && Clock::now() < close_deadline) {
+    const std::string open = find_window(chooser_title, std::chrono::milliseconds(0));
+    if (open.empty()) {
+      gone = true;
+      break;
+    }
+    capture("xdotool windowfocus --sync " + open + " key Escape 2>/dev/null");
+    for (int i = 0; i < 30 && !gone; i++) {
+      sleep_ms(100);
+      gone = find_window(chooser_title, std::chrono::milliseconds(0)).empty();
+    }
+  }
+  EXPECT_TRUE(gone) << "Escape did not close the folder chooser within 60 s";
   EXPECT_EQ(waitpid(vyn_, nullptr, WNOHANG), 0) << "the program goes on without ROMs";
   EXPECT_NE(window("VYN - Commodore 64"), "");
   EXPECT_FALSE(fs::exists(dir_ + "/config/VYN/vyn.ini")) << "a cancelled choice writes nothing";
@@ -525,8 +567,12 @@ class VynSound : public VynProgram {
                       "--load=module-null-sink sink_name=test rate=44100 channels=1",
                       "--log-target=file:" + runtime_ + "/pa.log"},
                      env_, dir_ + "/pa-start.log");
-    waitpid(pa, nullptr, 0);
-    for (int i = 0; i < 100 && !fs::exists(runtime_ + "/pulse/native"); i++) sleep_ms(50);
+    // The starter forks the daemon and ends.
+    if (!wait_exit(pa, std::chrono::seconds(30))) {
+      stop(pa);
+      FAIL() << "the PulseAudio starter did not end within 30 s";
+    }
+    for (int i = 0; i < 600 && !fs::exists(runtime_ + "/pulse/native"); i++) sleep_ms(50);
     ASSERT_TRUE(fs::exists(runtime_ + "/pulse/native")) << "PulseAudio did not start";
   }
   void TearDown() override {
