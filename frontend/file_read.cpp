@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/files/snapshot.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
 #include "frontend/shell.h"
@@ -16,9 +17,21 @@ std::optional<std::vector<u8>> refuse(std::string* problem, const std::string& p
   return std::nullopt;
 }
 
-std::string too_large(std::uintmax_t size) {
-  return "larger than the limit of " + std::to_string(FILE_MAX_BYTES) + " bytes (" +
-         std::to_string(size) + " bytes)";
+std::string too_large(std::uintmax_t limit, std::uintmax_t size) {
+  return "larger than the limit of " + std::to_string(limit) + " bytes (" + std::to_string(size) +
+         " bytes)";
+}
+
+// A snapshot holds the whole record (with a 16 MB REU, more than any other
+// file): a file that starts like one may be as large as the largest one this
+// build writes.
+bool starts_as_snapshot(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  u8 head[SNAPSHOT_HEADER_SIZE];
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return snapshot_is_snapshot(head, got);
 }
 
 }  // namespace
@@ -36,7 +49,9 @@ std::optional<std::vector<u8>> frontend_read_file(const std::string& path, std::
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return refuse(problem, path, "unreadable: " + ec.message());
   if (size == 0) return refuse(problem, path, "empty");
-  if (size > FILE_MAX_BYTES) return refuse(problem, path, too_large(size));
+  std::uintmax_t limit = FILE_MAX_BYTES;
+  if (size > limit && starts_as_snapshot(path)) limit = snapshot_max_size();
+  if (size > limit) return refuse(problem, path, too_large(limit, size));
 
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return refuse(problem, path, std::string("unreadable: ") + std::strerror(errno));
@@ -49,13 +64,13 @@ std::optional<std::vector<u8>> frontend_read_file(const std::string& path, std::
   for (;;) {
     got += std::fread(data.data() + got, 1, data.size() - got, f);
     if (std::ferror(f)) error = errno != 0 ? errno : EIO;
-    if (error != 0 || got < data.size() || got > FILE_MAX_BYTES) break;
-    data.resize(std::min<size_t>(data.size() + 65536, FILE_MAX_BYTES + 1));
+    if (error != 0 || got < data.size() || got > limit) break;
+    data.resize(std::min<size_t>(data.size() + 65536, size_t(limit) + 1));
   }
   std::fclose(f);
   if (error != 0) return refuse(problem, path, std::string("unreadable: ") + std::strerror(error));
   if (got == 0) return refuse(problem, path, "empty");
-  if (got > FILE_MAX_BYTES) return refuse(problem, path, too_large(got));
+  if (got > limit) return refuse(problem, path, too_large(limit, got));
   data.resize(got);
   return data;
 }

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "core/files/open_file.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
@@ -53,7 +54,7 @@ bool frontend_open_data(const std::string& name, const u8* data, u64 length, boo
     frontend_show_problem(SHELL_WARNING, r == -2 ? 71 : 72, name);
     return false;
   }
-  if (pending_snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
+  if (snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
   return true;
 }
 

@@ -10,8 +10,6 @@ struct FrontEnd;
 // The 1581: no drive ROM can be installed yet, so it never runs.
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
 
-// Snapshots: none can be loaded yet.
-inline bool pending_snapshot_is_snapshot(const u8*, u64) { return false; }
 
 // Single-game copies: the own executable is not read yet (no chunk list, so
 // never single-game mode), and a payload cannot be opened.

@@ -23,3 +23,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-fuzz/fuzz/tape_fuzz -max_total_time=45 -max_len=70000 -timeout=10 \
   -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/tape" fuzz/corpus/tape_fuzz
 echo "tape fuzzer: no crash in 45 s"
+# Snapshots: seeded with real snapshots of this build, written by the target.
+cmake --build build-fuzz --target snapshot_fuzz
+mkdir -p "$work/snapshot"
+VYN_FUZZ_SEED_DIR="$work/snapshot" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-fuzz/fuzz/snapshot_fuzz -max_total_time=45 -max_len=400000 -timeout=20 \
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/snapshot"
+echo "snapshot fuzzer: no crash in 45 s"

@@ -5,6 +5,7 @@
 #include "core/drives/disk.h"
 #include "core/files/autostart.h"
 #include "core/files/program.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 
 namespace {
@@ -43,16 +44,6 @@ bool is_disk_size(std::size_t len) {
   }
 }
 
-bool is_snapshot(const u8* data, std::size_t len) {
-  static const u8 MAGIC[16] = {'V', 'Y', 'N', ' ', 'S', 'N', 'A', 'P',
-                               'S', 'H', 'O', 'T', 0x1A, 0, 0, 0};
-  return len >= 32 && std::memcmp(data, MAGIC, 16) == 0;
-}
-
-// Loaders of the kinds this build cannot open yet. Each refuses before
-// anything is touched, so the machine stays as it was.
-int snapshot_open_unsupported(Machine*, const u8*, std::size_t) { return -1; }
-
 // A file with the cartridge header names a hardware type this build cannot
 // run; anything else named .crt is not a cartridge at all.
 int cart_open_unsupported(Machine*, const u8* data, std::size_t len) {
@@ -89,7 +80,7 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
   const bool tap = name_ends_with(name, ".tap");
   const bool t64 = name_ends_with(name, ".t64");
 
-  if (is_snapshot(data, len)) return snapshot_open_unsupported(m, data, len);
+  if (snapshot_is_snapshot(data, len)) return snapshot_load(m, data, len);
   if (is_disk_name(name)) return disk_open(m, data, len, autostart);
   if (len < 8) {
     if (crt) return cart_open_unsupported(m, data, len);

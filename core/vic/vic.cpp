@@ -543,3 +543,18 @@ void vic_write(Machine* m, u8 reg, u8 value) {
       break;
   }
 }
+
+void vic_restored(Machine* m) {
+  VicII& v = m->vic;
+  const VicModelInfo& t = VIC_MODEL_TABLE[v.model];
+  v.line_cycles = static_cast<u8>(t.cycles);
+  for (int i = 0; i < 48; i++) v.colour_argb[i] = m->palette[v.colour_map[i]];
+  std::memset(v.x_group, 0, sizeof v.x_group);
+  for (int k = 0; k < 8; k++) v.x_group[v.x_latch[k] >> 3] |= static_cast<u8>(1 << k);
+  update_out_row(v, t);
+  watch_update(v);
+  v.quiet = v.window_steady = 0;
+  v.run_end = 0;
+  v.synced = m->cycle;
+  m->next_event = m->cycle;
+}

@@ -155,6 +155,9 @@ u8 vic_read(Machine* m, u8 reg);
 void vic_write(Machine* m, u8 reg, u8 value);
 void vic_lightpen_input(Machine* m, int level);
 bool vic_ba_next_cycle(Machine* m);
+// After the record came back from a snapshot: the state the chip derives
+// from its registers and the palette, worked out again.
+void vic_restored(Machine* m);
 
 // The VIC-II's view of memory: phase-1 fetches (stored in last_bus) and
 // phase-2 fetches (c- and s-accesses, which leave last_bus alone).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files/autostart.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
@@ -147,6 +148,18 @@ bool headless_save_tape(const Machine* m, const std::string& path) {
   return true;
 }
 
+// --snapshot at exit.
+bool headless_save_snapshot(Machine* m, const std::string& path) {
+  if (path.empty()) return true;
+  const u64 n = snapshot_save(m, nullptr, 0);
+  std::vector<u8> bytes(n);
+  if (snapshot_save(m, bytes.data(), n) != n || !headless_write_bytes(path, bytes)) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
 u64 frame_cycles(const Machine* m) {
   switch (m->model) {
   case MODEL_NTSC: return 263 * 65;
@@ -207,6 +220,7 @@ int finish(Run* r, int status) {
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
   if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
+  if (!headless_save_snapshot(m, o.snapshot) && status == EXIT_OK) status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
   if (o.bench) {
     const double host =

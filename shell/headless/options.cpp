@@ -152,6 +152,8 @@ const OptionSpec OPTIONS[] = {
      [](HeadlessOptions* o, const std::string&) { o->tape_record = true; return true; }},
     {"--save-tape", PATH, "FILE", "write the tape as a TAP file at exit",
      [](HeadlessOptions* o, const std::string& v) { o->save_tape = v; return true; }},
+    {"--snapshot", PATH, "FILE", "write the whole machine as a snapshot at exit\n(a .vyn FILE given to open is loaded and runs on)",
+     [](HeadlessOptions* o, const std::string& v) { o->snapshot = v; return true; }},
     {"--version", FLAG, nullptr, "print the program's version and end",
      [](HeadlessOptions* o, const std::string&) { o->version = true; return true; }},
     {"--help", FLAG, nullptr, "this text",

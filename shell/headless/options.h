@@ -27,6 +27,7 @@ struct HeadlessOptions {
   bool bench = false;
   std::string mount_tap;      // a tape put in the deck without autostart
   bool tape_record = false;   // RECORD (with PLAY) pressed at the start
+  std::string snapshot;       // the machine written as a snapshot at exit
   std::string save_tape;      // the tape written as a TAP file at exit
   bool help = false;
   bool version = false;

@@ -367,11 +367,39 @@ TEST_F(Headless, RamExpansionOptionsFitTheUnit) {
   }
 }
 
+// A snapshot written at exit and opened again runs on exactly where the
+// first run stopped: its pictures and sound after 40 more frames are those of
+// a run that never stopped.
+TEST_F(Headless, SnapshotAtExitRunsOnWhenOpened) {
+  const std::string snap = (dir / "mid.vyn").string();
+  const std::string whole = (dir / "whole.png").string(), resumed = (dir / "resumed.png").string();
+  const std::string whole_text = (dir / "whole.txt").string();
+  Result r = run({"--roms", ROMS, "--limit-frames", "50", "--snapshot", snap, program("screen.prg")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Result a = run({"--roms", ROMS, "--limit-frames", "90", "--exit-screenshot", whole, "--screen-text",
+                        program("screen.prg")});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const Result b = run({"--roms", ROMS, "--limit-frames", "40", "--exit-screenshot", resumed, "--screen-text", snap});
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out.find("VYN HEADLESS OK"), std::string::npos);
+  EXPECT_EQ(read_bytes(whole), read_bytes(resumed));
+  // A damaged snapshot is an unusable file.
+  auto bytes = read_bytes(snap);
+  bytes.resize(bytes.size() / 2);
+  const std::string broken = (dir / "broken.vyn").string();
+  std::FILE* f = std::fopen(broken.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(run({"--roms", ROMS, "--limit-frames", "2", broken}).status, 3);
+}
+
 TEST_F(Headless, HelpListsEveryOption) {
   const Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* opt : {"--roms", "--pal", "--ntsc", "--ntsc-old", "--vic", "--cia", "--c64c",
-                          "--sid", "--reu", "--georam", "--no-true-drive", "--no-autostart", "--limit-cycles",
+                          "--sid", "--reu", "--georam", "--snapshot", "--no-true-drive", "--no-autostart", "--limit-cycles",
                           "--limit-frames", "--debug-cart", "--exit-screenshot", "--audio",
                           "--screen-text", "--type", "--bench", "--settings", "--version",
                           "--help"})
