@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "bench/bench_args.h"
+#include "core/cia/cia.h"
 #include "core/machine/machine.h"
+#include "core/machine/memory.h"
+#include "core/tape/tape.h"
 #include "core/vic/vic.h"
 
 namespace {
@@ -55,6 +58,21 @@ void eight_sprites(Machine* m) {
   vic_write(m, 0x1D, 0x0F);
   vic_write(m, 0x17, 0xF0);
   vic_write(m, 0x15, 0xFF);
+}
+
+// A tape of pulses as a loader sees them (three lengths, 344 to 664
+// cycles), longer than any run here, put in with PLAY down and the motor
+// started as the KERNAL starts it.
+void start_tape(Machine* m) {
+  std::vector<u8> tap(20 + TAPE_MAX_PULSES);
+  const char magic[] = "C64-TAPE-RAW";
+  for (int i = 0; i < 12; i++) tap[i] = static_cast<u8>(magic[i]);
+  tap[12] = 1;
+  tap[18] = 0x40;  // 4 MB
+  const u8 lengths[3] = {0x2B, 0x3F, 0x53};
+  for (u32 i = 0; i < TAPE_MAX_PULSES; i++) tap[20 + i] = lengths[(i * 7 + i / 5) % 3];
+  tape_insert(m, tap.data(), tap.size(), false);
+  port_write(m, 1, m->port_data & 0xDF);
 }
 
 }  // namespace
@@ -100,5 +118,16 @@ int main(int argc, char** argv) {
   m->quiet_off = 1;
   host = run_emulated(m.get(), seconds / 4, &cycles);
   report("  the same, every cycle stepped in full", m.get(), cycles, host);
+
+  m->quiet_off = 0;
+  vic_write(m.get(), 0x15, 0x00);
+  start_tape(m.get());
+  host = run_emulated(m.get(), seconds, &cycles);
+  report("PAL, idle screen, a tape playing", m.get(), cycles, host);
+
+  // Every pulse interrupts through CIA 1's FLAG, as the KERNAL's loader has it.
+  cia_write(m.get(), &m->cia1, 1, 0x0D, 0x90);
+  host = run_emulated(m.get(), seconds, &cycles);
+  report("  the same, an interrupt at every pulse", m.get(), cycles, host);
   return 0;
 }

@@ -184,14 +184,15 @@ void machine_cycle_busy(Machine* m) {
   const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
   if (nmi != m->cpu.nmi_line) cpu_set_nmi(&m->cpu, nmi, m->cycle);
   m->quiet_from = m->quiet_end = m->cycle;
-  if (m->quiet_off || tape_moving(m) || m->cart.present ||
-      (drive1541_active(m) && m->drive1541.lockstep) || drive1581_active(m))
+  if (m->quiet_off || m->cart.present || (drive1541_active(m) && m->drive1541.lockstep) ||
+      drive1581_active(m))
     return;
   // The mains tick falls in the cycle that brings tod_divider to tod_period
   // (less than 2^31 cycles away).
   u32 n = m->tod_period - 1 > m->tod_divider ? m->tod_period - 1 - m->tod_divider : 0;
   if (m->cia1.steady_ticks < n) n = m->cia1.steady_ticks;
   if (m->cia2.steady_ticks < n) n = m->cia2.steady_ticks;
+  if (tape_moving(m) && tape_quiet_cycles(m->tape) < n) n = tape_quiet_cycles(m->tape);
   m->quiet_end += n;
 }
 

@@ -14,6 +14,7 @@
 #include "core/expansion/cartridge.h"
 #include "core/expansion/reu.h"
 #include "core/tape/tape.h"
+#include "core/tape/tape_quiet.h"
 
 constexpr int FB_WIDTH = 384;
 constexpr int FB_HEIGHT = 272;
@@ -57,9 +58,10 @@ struct Machine {
   // model and clock_hz, set with them.
   u32 tod_period;
   // Quiet stretch: the cycles before quiet_end, in which neither CIA leaves
-  // its steady stretch, no mains tick falls and no datasette, cartridge or
-  // drive runs, so the cycle step only counts. Both CIAs' steady_ticks and
-  // tod_divider are behind by (cycle - quiet_from) until
+  // its steady stretch, no mains tick falls, no cartridge or drive runs and
+  // a turning tape only counts down to its next pulse, so the cycle step
+  // only counts. Both CIAs' steady_ticks, tod_divider and a turning tape's
+  // countdown are behind by (cycle - quiet_from) until
   // machine_quiet_settle. quiet_off (a switch for comparisons) makes every
   // cycle step in full, the VIC-II's included (no deferred cycles).
   u64 quiet_end;
@@ -141,6 +143,7 @@ inline void machine_quiet_settle(Machine* m) {
   m->cia1.steady_ticks -= e;
   m->cia2.steady_ticks -= e;
   m->tod_divider += e;
+  if (tape_moving(m)) tape_quiet_settle(m->tape, e);
   m->quiet_from = m->cycle;
 }
 // Ends the quiet stretch: the next cycle steps in full and works out the

@@ -18,17 +18,12 @@ constexpr u64 MAX_GAP = 0xFFFFFF;
 // The pulse data actually held, whatever a restored record claims.
 u32 data_end(const Datasette& t) { return t.length < TAPE_MAX_PULSES ? t.length : TAPE_MAX_PULSES; }
 
-// Keeps `moving` current. A tape that starts turning ends the quiet stretch,
-// so the next cycle steps in full and ticks it.
+// Keeps `moving` current. Whatever changes the deck from outside the cycle
+// step ends the quiet stretch first (a turning tape's countdown is behind
+// inside one), so the next cycle steps in full and works out a new one.
 void tape_update(Machine* m) {
   Datasette& t = m->tape;
-  const u8 moving = t.inserted && t.playing && !t.recording && t.motor;
-  if (moving && !t.moving) {
-    t.moving = 1;
-    machine_quiet_end(m);
-  } else {
-    t.moving = moving;
-  }
+  t.moving = t.inserted && t.playing && !t.recording && t.motor;
 }
 
 // The keys pop up, as at the end of a real tape.
@@ -152,6 +147,7 @@ int tape_insert(Machine* m, const u8* bytes, std::size_t length, bool autostart)
   // Many tapes carry a wrong length: the bytes present are what plays.
   if (n > length - TAP_HEADER_SIZE) n = length - TAP_HEADER_SIZE;
   if (n > TAPE_MAX_PULSES) return -1;
+  machine_quiet_end(m);
   Datasette& t = m->tape;
   std::memcpy(t.pulses, bytes + TAP_HEADER_SIZE, std::size_t(n));
   t.length = u32(n);
@@ -171,6 +167,7 @@ int tape_insert(Machine* m, const u8* bytes, std::size_t length, bool autostart)
 }
 
 void tape_eject(Machine* m) {
+  machine_quiet_end(m);
   Datasette& t = m->tape;
   t.inserted = 0;
   t.playing = 0;
@@ -182,6 +179,7 @@ void tape_eject(Machine* m) {
 }
 
 void tape_control(Machine* m, int op) {
+  machine_quiet_end(m);
   Datasette& t = m->tape;
   switch (op) {
     case TAPE_STOP:
@@ -256,6 +254,7 @@ void tape_tick(Machine* m) {
 }
 
 void tape_write_line(Machine* m) {
+  machine_quiet_end(m);
   Datasette& t = m->tape;
   t.motor = (m->port_ddr & 0x20) && !(m->port_data & 0x20);
   const u8 level = ((m->port_data & m->port_ddr) >> 3) & 1;

@@ -4,6 +4,7 @@
 // dispatch points, served here by a small device of the test's own.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,14 +107,17 @@ void readst(Machine* m) {
   rts(m);
 }
 
-class Basic : public ::testing::Test {
+// Each test runs on the project's test KERNAL and on the free KERNAL.
+class Basic : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     m = std::make_unique<Machine>();
     machine_init(m.get(), 44100);
     const std::string dir = VYN_TEST_ROM_DIR;
     basic = test_read_file(VYN_BUILTIN_BASIC);
-    auto kernal = test_read_file(dir + "/kernal.bin");
+    free_kernal = GetParam();
+    auto kernal = test_read_file(free_kernal ? std::string(VYN_BUILTIN_ROM_DIR) + "/kernal/kernal.bin"
+                                             : dir + "/kernal.bin");
     auto chargen = test_read_file(dir + "/chargen.bin");
     ASSERT_EQ(basic.size(), 8192u);
     ASSERT_EQ(kernal.size(), 8192u);
@@ -133,7 +137,7 @@ class Basic : public ::testing::Test {
         serve_load(m.get(), &dev);
       else if (pc == KERNAL_SAVE_DISPATCH && kernal_rom_visible(m.get()))
         serve_save(m.get(), &dev);
-      else if (pc == READST && kernal_rom_visible(m.get()))
+      else if (pc == READST && !free_kernal && kernal_rom_visible(m.get()))
         readst(m.get());  // the test KERNAL has no READST of its own
       else
         cpu_step(&m->cpu);
@@ -174,6 +178,7 @@ class Basic : public ::testing::Test {
 
   std::unique_ptr<Machine> m;
   std::vector<u8> basic;
+  bool free_kernal = false;
   Device dev;
 };
 
@@ -196,7 +201,7 @@ std::vector<u8> make_program(const std::vector<Line>& lines) {
   return p;
 }
 
-TEST_F(Basic, ImageHasTheStartVectorsAndSignature) {
+TEST_P(Basic, ImageHasTheStartVectorsAndSignature) {
   const u16 cold = u16(basic[0] | basic[1] << 8), warm = u16(basic[2] | basic[3] << 8);
   EXPECT_GE(cold, 0xA00C);
   EXPECT_LT(cold, 0xC000);
@@ -205,7 +210,7 @@ TEST_F(Basic, ImageHasTheStartVectorsAndSignature) {
   EXPECT_EQ(std::string(basic.begin() + 4, basic.begin() + 12), "CBMBASIC");
 }
 
-TEST_F(Basic, BootsToItsBannerWithTheFreeBytesAndTheDocumentedPointers) {
+TEST_P(Basic, BootsToItsBannerWithTheFreeBytesAndTheDocumentedPointers) {
   const Rows r = rows();
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[1], "   VYN FREE BASIC FOR THE C64, BUILT IN");
@@ -232,7 +237,7 @@ TEST_F(Basic, BootsToItsBannerWithTheFreeBytesAndTheDocumentedPointers) {
   EXPECT_EQ(m->ram[0x8A], 0x60);
 }
 
-TEST_F(Basic, TypedLinesAreStoredCrunchedLinkedAndSorted) {
+TEST_P(Basic, TypedLinesAreStoredCrunchedLinkedAndSorted) {
   ASSERT_TRUE(type("20 PRINT \"A:B\";2\r10 POKE 1,2:?3\r30 REM PRINT \"\r"));
   EXPECT_EQ(program(), make_program({
                            {10, {0x97, ' ', '1', ',', '2', ':', 0x99, '3'}},
@@ -253,7 +258,7 @@ TEST_F(Basic, TypedLinesAreStoredCrunchedLinkedAndSorted) {
   EXPECT_EQ(rows().back(), "15 END");
 }
 
-TEST_F(Basic, DataAndShiftedAbbreviationsCrunchAsDocumented) {
+TEST_P(Basic, DataAndShiftedAbbreviationsCrunchAsDocumented) {
   // DATA keeps its items as typed up to a ':'; a shifted letter after the
   // first ends a keyword (P shift-O is POKE, ? is PRINT).
   ASSERT_TRUE(type("1 DATA TO,\"GOTO\":GOTO1\r2 P\xCF" "1,2:\xD3\r"));
@@ -263,7 +268,7 @@ TEST_F(Basic, DataAndShiftedAbbreviationsCrunchAsDocumented) {
                        }));
 }
 
-TEST_F(Basic, EveryTokenCrunchesAndListsAsItsKeyword) {
+TEST_P(Basic, EveryTokenCrunchesAndListsAsItsKeyword) {
   std::string lines;
   for (int t = 0x80; t <= 0xCB; ++t) lines += std::to_string(t) + " " + KEYWORDS[t - 0x80] + "\r";
   ASSERT_TRUE(type(lines, 3000));
@@ -286,7 +291,7 @@ TEST_F(Basic, EveryTokenCrunchesAndListsAsItsKeyword) {
   }
 }
 
-TEST_F(Basic, ListRanges) {
+TEST_P(Basic, ListRanges) {
   ASSERT_TRUE(type("10 PRINT \"GOTO\" GOTO\r20 END\r30 NEW\r40 STOP\r"));
   EXPECT_EQ(run("LIST\r"), (Rows{"LIST", "10 PRINT \"GOTO\" GOTO", "20 END", "30 NEW", "40 STOP", "READY."}));
   EXPECT_EQ(run("LIST 20\r"), (Rows{"LIST 20", "20 END", "READY."}));
@@ -299,7 +304,7 @@ TEST_F(Basic, ListRanges) {
   EXPECT_EQ(run("LIST 10\r")[1], "10 PRINT \"GO~O\" GOTO");
 }
 
-TEST_F(Basic, PrintsStringsNumbersAndZones) {
+TEST_P(Basic, PrintsStringsNumbersAndZones) {
   EXPECT_EQ(run("PRINT \"HELLO\"\r"), (Rows{"PRINT \"HELLO\"", "HELLO", "READY."}));
   EXPECT_EQ(run("PRINT 5;-7;0\r"), (Rows{"PRINT 5;-7;0", " 5 -7  0", "READY."}));
   EXPECT_EQ(run("?\"A\";:?\"B\"\r"), (Rows{"?\"A\";:?\"B\"", "AB", "READY."}));
@@ -314,7 +319,7 @@ TEST_F(Basic, PrintsStringsNumbersAndZones) {
   EXPECT_EQ(run("PRINT 2147483647;-2147483647\r")[1], " 2147483647 -2147483647");
 }
 
-TEST_F(Basic, ExpressionsFollowBasicPrecedence) {
+TEST_P(Basic, ExpressionsFollowBasicPrecedence) {
   const struct {
     const char* expr;
     const char* shown;
@@ -336,7 +341,7 @@ TEST_F(Basic, ExpressionsFollowBasicPrecedence) {
   }
 }
 
-TEST_F(Basic, ErrorMessagesInDirectModeAndInAProgram) {
+TEST_P(Basic, ErrorMessagesInDirectModeAndInAProgram) {
   const struct {
     const char* line;
     const char* message;
@@ -369,7 +374,7 @@ TEST_F(Basic, ErrorMessagesInDirectModeAndInAProgram) {
   EXPECT_EQ(run("CONT\r"), (Rows{"CONT", "?CAN'T CONTINUE  ERROR", "READY."}));
 }
 
-TEST_F(Basic, RunsPrintPokeGotoSysAndIf) {
+TEST_P(Basic, RunsPrintPokeGotoSysAndIf) {
   // (The test KERNAL's editor takes lines of one screen row: 39 characters.)
   // At $C000: LDA $033C, CLC, ADC #1, STA $033C, LDX #$77, RTS.
   test_poke(m.get(), 0xC000, {0xAD, 0x3C, 0x03, 0x18, 0x69, 0x01, 0x8D, 0x3C, 0x03, 0xA2, 0x77, 0x60});
@@ -386,14 +391,14 @@ TEST_F(Basic, RunsPrintPokeGotoSysAndIf) {
   EXPECT_EQ(run("GOTO 80\r"), (Rows{"GOTO 80", "NOT", " 42", "READY."}));
 }
 
-TEST_F(Basic, EndStopAndContinue) {
+TEST_P(Basic, EndStopAndContinue) {
   ASSERT_TRUE(type("10 PRINT \"A\"\r20 STOP\r30 PRINT \"B\":END\r40 PRINT \"C\"\r"));
   EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "A", "BREAK IN 20", "READY."}));
   EXPECT_EQ(run("CONT\r"), (Rows{"CONT", "B", "READY."}));
   EXPECT_EQ(run("CONT\r"), (Rows{"CONT", "C", "READY."}));
 }
 
-TEST_F(Basic, RunStopBreaksARunningProgram) {
+TEST_P(Basic, RunStopBreaksARunningProgram) {
   ASSERT_TRUE(type("10 POKE 828,PEEK(828)+1 AND 255:GOTO 10\r"));
   m->ram[0x033C] = 0;
   ASSERT_TRUE(type("\x93RUN\r", 20) == false);  // still running
@@ -408,7 +413,7 @@ TEST_F(Basic, RunStopBreaksARunningProgram) {
   EXPECT_EQ(m->ram[0x033C], counted);
 }
 
-TEST_F(Basic, NewAndClr) {
+TEST_P(Basic, NewAndClr) {
   ASSERT_TRUE(type("10 PRINT 1\r20 PRINT 2\r"));
   EXPECT_EQ(program().size(), 18u);
   EXPECT_EQ(run("CLR\r"), (Rows{"CLR", "READY."}));
@@ -421,7 +426,7 @@ TEST_F(Basic, NewAndClr) {
   EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "READY."}));
 }
 
-TEST_F(Basic, SaveLoadAndVerifyThroughTheKernal) {
+TEST_P(Basic, SaveLoadAndVerifyThroughTheKernal) {
   ASSERT_TRUE(type("10 PRINT \"SAVED\"\r20 END\r"));
   const std::vector<u8> prog = program();
   EXPECT_EQ(run("SAVE \"PROG\",8\r"), (Rows{"SAVE \"PROG\",8", "READY."}));
@@ -448,13 +453,13 @@ TEST_F(Basic, SaveLoadAndVerifyThroughTheKernal) {
   EXPECT_EQ(dev.last_device, 1);
 }
 
-TEST_F(Basic, LoadInAProgramRunsTheLoadedProgram) {
+TEST_P(Basic, LoadInAProgramRunsTheLoadedProgram) {
   dev.files["NEXT"] = {0x01, 0x08, 0x0A, 0x08, 0x05, 0x00, 0x99, '"', 'N', '"', 0x00, 0x00, 0x00};
   ASSERT_TRUE(type("10 LOAD \"NEXT\",8\r20 PRINT \"OLD\"\r"));
   EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "N", "READY."}));
 }
 
-TEST_F(Basic, TheDirectoryLoadsAndLists) {
+TEST_P(Basic, TheDirectoryLoadsAndLists) {
   // A directory as the disk drive sends it: a BASIC program with the disk's
   // name in reverse, one line per file, and the free blocks.
   std::vector<u8> d = {0x01, 0x08};
@@ -480,7 +485,7 @@ TEST_F(Basic, TheDirectoryLoadsAndLists) {
   EXPECT_EQ(r[4], "READY.");
 }
 
-TEST_F(Basic, APrgWithASysStubAutostarts) {
+TEST_P(Basic, APrgWithASysStubAutostarts) {
   // 10 SYS 2061, then at 2061: INC $C000, RTS.
   const std::vector<u8> prg = {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, '2', '0', '6', '1', 0x00,
                                0x00, 0x00, 0xEE, 0x00, 0xC0, 0x60};
@@ -495,7 +500,7 @@ TEST_F(Basic, APrgWithASysStubAutostarts) {
   EXPECT_EQ(r.back(), "READY.");
 }
 
-TEST_F(Basic, TheDiskAutostartLinesLoadAndRun) {
+TEST_P(Basic, TheDiskAutostartLinesLoadAndRun) {
   // What the autostart of a disk types, through the KERNAL's idle loop.
   dev.files["FIRST"] = {0x01, 0x08, 0x0A, 0x08, 0x0A, 0x00, 0x97, '2', ',', '7', 0x00, 0x00, 0x00};
   type_text(m.get(), "LOAD\"*\",8,1\nRUN\n");
@@ -503,5 +508,39 @@ TEST_F(Basic, TheDiskAutostartLinesLoadAndRun) {
   EXPECT_EQ(m->ram[2], 7);
   EXPECT_EQ(dev.last_secondary, 1);
 }
+
+// The free ROMs together, on each video standard: the time to READY.
+TEST(FreeRoms, BootToTheBannerAndReadyOnEveryStandard) {
+  const struct {
+    u32 model;
+    const char* name;
+  } standards[] = {{MODEL_PAL, "PAL"}, {MODEL_NTSC, "NTSC"}, {MODEL_NTSC_OLD, "old NTSC"}};
+  const auto basic = test_read_file(VYN_BUILTIN_BASIC);
+  const auto kernal = test_read_file(std::string(VYN_BUILTIN_ROM_DIR) + "/kernal/kernal.bin");
+  const auto chargen = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/chargen.bin");
+  ASSERT_EQ(basic.size() + kernal.size() + chargen.size(), 8192u + 8192u + 4096u);
+  for (const auto& s : standards) {
+    auto m = std::make_unique<Machine>();
+    machine_init(m.get(), 44100);
+    machine_set_model(m.get(), s.model);
+    machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data());
+    machine_reset(m.get());
+    int frames = 0;
+    while (frames < 300 && m->kernal_idle_cycle == 0) {
+      machine_run_frame(m.get());
+      ++frames;
+    }
+    ASSERT_NE(m->kernal_idle_cycle, 0u) << s.name;
+    std::printf("[ figure ] free KERNAL and BASIC, %s: %d frames to READY\n", s.name, frames);
+    EXPECT_EQ(test_screen_line(m.get(), 3), " 38911 BYTES FREE") << s.name;
+    EXPECT_EQ(test_screen_line(m.get(), 5), "READY.") << s.name;
+    ASSERT_TRUE(test_type(m.get(), "10 PRINT \"RAN\";6*7\rRUN\r")) << s.name;
+    EXPECT_EQ(test_screen_line(m.get(), 8), "RAN 42") << s.name;
+    EXPECT_EQ(test_screen_line(m.get(), 9), "READY.") << s.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernals, Basic, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "FreeKernal" : "TestKernal"; });
 
 }  // namespace
