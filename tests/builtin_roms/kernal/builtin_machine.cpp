@@ -1,4 +1,4 @@
-#include "tests/builtin_roms/builtin_machine.h"
+#include "tests/builtin_roms/kernal/builtin_machine.h"
 
 #include <gtest/gtest.h>
 

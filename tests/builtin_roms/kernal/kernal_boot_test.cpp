@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/machine/kernal.h"
-#include "tests/builtin_roms/builtin_machine.h"
+#include "tests/builtin_roms/kernal/builtin_machine.h"
 #include "tests/support/test_machine.h"
 
 namespace {
