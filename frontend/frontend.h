@@ -133,6 +133,8 @@ bool frontend_load_rom_folder(const std::string& folder, std::string* problem = 
 // The folders tried after the saved one, in order.
 std::vector<std::string> frontend_rom_candidates(const FrontEndPaths& paths, bool windows);
 void frontend_search_roms();
+// Each folder the last search tried in vain, with the reason ("path: ...").
+const std::vector<std::string>& frontend_rom_search_problems();
 // The ROM folder chooser: choose, load, and save the folder on success.
 void frontend_choose_rom_folder();
 

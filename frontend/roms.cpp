@@ -176,12 +176,25 @@ std::vector<std::string> frontend_rom_candidates(const FrontEndPaths& p, bool wi
   return out;
 }
 
+namespace {
+std::vector<std::string> g_search_problems;
+}  // namespace
+
+const std::vector<std::string>& frontend_rom_search_problems() { return g_search_problems; }
+
 void frontend_search_roms() {
   FrontEnd* fe = frontend();
+  g_search_problems.clear();
+  auto try_folder = [](const std::string& dir) {
+    std::string problem;
+    if (frontend_load_rom_folder(dir, &problem)) return true;
+    g_search_problems.push_back(problem);
+    return false;
+  };
   const std::string saved = frontend_rom_dir_setting();
   if (!saved.empty()) {
     fe->rom_dir = saved;
-    if (frontend_load_rom_folder(saved)) return;
+    if (try_folder(saved)) return;
   }
 #ifdef _WIN32
   const bool windows = true;
@@ -190,7 +203,7 @@ void frontend_search_roms() {
 #endif
   // The automatic search never writes the settings file.
   for (const std::string& dir : frontend_rom_candidates(fe->paths, windows))
-    if (frontend_load_rom_folder(dir)) return;
+    if (try_folder(dir)) return;
   if (shell_ask(message_text(67), SHELL_YES_NO) == SHELL_YES) frontend_choose_rom_folder();
 }
 

@@ -23,6 +23,14 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   build-fuzz/fuzz/tape_fuzz -max_total_time=45 -max_len=70000 -timeout=10 \
   -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/tape" fuzz/corpus/tape_fuzz
 echo "tape fuzzer: no crash in 45 s"
+# Disk images into drive 8: G64, P64, D64 and D81, then reads, a save and
+# every export.
+cmake --build build-fuzz --target disk_fuzz
+mkdir -p "$work/disk"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-fuzz/fuzz/disk_fuzz -max_total_time=45 -max_len=70000 -timeout=10 \
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/disk" fuzz/corpus/disk_fuzz
+echo "disk fuzzer: no crash in 45 s"
 # Snapshots: seeded with real snapshots of this build, written by the target.
 cmake --build build-fuzz --target snapshot_fuzz
 mkdir -p "$work/snapshot"

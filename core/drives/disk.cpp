@@ -1,6 +1,7 @@
 #include "core/drives/disk.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/drives/drive1541_batch.h"
 #include "core/drives/drives.h"
@@ -232,4 +233,17 @@ void disk_sync_gcr(DiskImage* d) {
   if (!d->gcr_stale) return;
   if (d->kind == DISK_KIND_TRACKS) disk_patch_gcr(d);
   else disk_encode_gcr(d);
+}
+
+bool disk_image_valid(const DiskImage* d) {
+  if (d->size > DISK_DATA_CAPACITY || d->kind < DISK_KIND_NONE || d->kind > DISK_KIND_D81) return false;
+  if (d->track_count != 0 && d->track_count != 35 && d->track_count != 40 && d->track_count != 42 &&
+      d->track_count != 80)
+    return false;
+  for (i32 f : {d->is_d81, d->attached, d->has_error_info, d->write_protected})
+    if (f != 0 && f != 1) return false;
+  if (d->sectors_stale > 1 || d->gcr_stale > 1 || d->modified > 1) return false;
+  for (u16 len : d->track_len)
+    if (len > GCR_TRACK_CAPACITY) return false;
+  return true;
 }

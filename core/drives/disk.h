@@ -110,6 +110,10 @@ int disk_write_file(DiskImage* d, const u8* name, int name_length, int replace, 
 // sector 1-10) of an attached D81, or null.
 u8* disk_d81_sector(Machine* m, int cylinder, int side, int sector);
 
+// The record holds nothing the operations here could not work with: sizes
+// and lengths within their buffers, flags 0 or 1 (for a restored snapshot).
+bool disk_image_valid(const DiskImage* d);
+
 // Brings one view up to date from the other when it is stale.
 void disk_sync_sectors(DiskImage* d);
 void disk_sync_gcr(DiskImage* d);

@@ -1,6 +1,7 @@
 #include "core/drives/gcr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/drives/disk.h"
@@ -66,14 +67,25 @@ struct TrackWriter {
 
 inline int bit_at(const u8* g, u32 pos) { return (g[pos >> 3] >> (7 - (pos & 7))) & 1; }
 
-// One byte from ten bit cells starting at pos (taken modulo len bits); -1
-// when either half is no GCR code.
-int read_gcr_byte(const u8* g, u32 pos, u32 len) {
-  u32 v = 0;
-  for (int i = 0; i < 10; ++i) {
-    v = (v << 1) | static_cast<u32>(bit_at(g, pos % len));
-    ++pos;
+// Ten bit cells starting at pos, taken modulo len bits.
+u32 read_cells10(const u8* g, u32 pos, u32 len) {
+  pos %= len;
+  if (pos + 10 <= len) {
+    const u32 i = pos >> 3, shift = pos & 7;
+    const u32 w = (u32(g[i]) << 16) | (u32(g[i + 1]) << 8) | (shift > 6 ? g[i + 2] : 0u);
+    return (w >> (14 - shift)) & 0x3FF;
   }
+  u32 v = 0;
+  for (int k = 0; k < 10; ++k) {
+    v = (v << 1) | static_cast<u32>(bit_at(g, pos));
+    pos = pos + 1 == len ? 0 : pos + 1;
+  }
+  return v;
+}
+
+// One byte from ten bit cells; -1 when either half is no GCR code.
+int read_gcr_byte(const u8* g, u32 pos, u32 len) {
+  const u32 v = read_cells10(g, pos, len);
   const u8 hi = GCR_DECODE[v >> 5];
   const u8 lo = GCR_DECODE[v & 31];
   if (hi == 0xFF || lo == 0xFF) return -1;
@@ -108,31 +120,38 @@ void write_bits(u8* g, u32 pos, u32 len, u64 value, int n) {
 template <typename Found>
 void scan_track(const DiskImage* d, int track, Found found) {
   const int slot = 2 * (track - 1);
-  const u32 len = static_cast<u32>(d->track_len[slot]) * 8;
-  if (len == 0) return;
+  const u32 bytes = d->track_len[slot];
+  if (bytes == 0) return;
+  const u32 len = bytes * 8;
   const u8* g = d->gcr[slot];
-  const u32 scan = 2 * len + 4000;
-  int ones = 0;
+  // A byte at a time: only its first 0 bit can end a run of ten 1 bits that
+  // came in from the bytes before; the run going out is its trailing 1 bits.
+  const u32 scan_bytes = (2 * len + 4000) / 8;
+  u32 ones = 0;
   int sector = -1;
-  for (u32 p = 0; p < scan; ++p) {
-    if (bit_at(g, p % len)) {
-      ++ones;
+  for (u32 i = 0; i < scan_bytes; ++i) {
+    const u8 b = g[i % bytes];
+    if (b == 0xFF) {
+      ones += 8;
       continue;
     }
-    const bool sync_end = ones >= SYNC_MIN_ONES;
-    ones = 0;
-    if (!sync_end) continue;
-    const int first = read_gcr_byte(g, p, len);
-    if (first == HEADER_MARK) {
-      u8 h[7];
-      // checksum, sector, track, ID2, ID1: the checksum covers the other four
-      if (read_gcr_bytes(g, p + 10, len, h, 7) && (h[0] ^ h[1] ^ h[2] ^ h[3]) == h[4] &&
-          h[2] == track)
-        sector = h[1];
-    } else if (first == DATA_MARK && sector >= 0) {
-      found(sector, p);
-      sector = -1;
+    const u32 lead = static_cast<u32>(std::countl_one(b));
+    const u32 trail = static_cast<u32>(std::countr_one(b));
+    if (ones + lead >= SYNC_MIN_ONES) {
+      const u32 p = i * 8 + lead;
+      const int first = read_gcr_byte(g, p, len);
+      if (first == HEADER_MARK) {
+        u8 h[7];
+        // checksum, sector, track, ID2, ID1: the checksum covers the other four
+        if (read_gcr_bytes(g, p + 10, len, h, 7) && (h[0] ^ h[1] ^ h[2] ^ h[3]) == h[4] &&
+            h[2] == track)
+          sector = h[1];
+      } else if (first == DATA_MARK && sector >= 0) {
+        found(sector, p);
+        sector = -1;
+      }
     }
+    ones = trail;
   }
 }
 

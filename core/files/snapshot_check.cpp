@@ -130,7 +130,8 @@ bool drives_valid(const Machine* m) {
 
 bool snapshot_record_valid(const Machine* m) {
   return machine_fields_valid(m) && cpu_valid(m->cpu) && cia_valid(m->cia1) && cia_valid(m->cia2) &&
-         vic_valid(m) && sid_valid(m->sid) && expansion_valid(m) && drives_valid(m);
+         vic_valid(m) && sid_valid(m->sid) && expansion_valid(m) && drives_valid(m) &&
+         disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581;
 }
 
 void snapshot_record_derive(Machine* m) {

@@ -1,12 +1,15 @@
 // vyn-headless: the emulator without a window or pacing, for automated runs.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/drives/disk.h"
 #include "core/files/autostart.h"
 #include "core/files/snapshot.h"
 #include "core/machine/machine.h"
@@ -49,6 +52,12 @@ void catch_stop_signals() {
 int stop_status() { return 128 + int(g_stop_signal); }
 
 void fail(const std::string& text) { std::fprintf(stderr, "vyn-headless: %s\n", text.c_str()); }
+
+// An output that could not be written, with the system's reason when there
+// is one.
+void fail_write(const std::string& path, int error) {
+  fail("cannot write " + path + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+}
 
 std::string env_or(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
@@ -141,7 +150,54 @@ bool headless_save_tape(const Machine* m, const std::string& path) {
     fail("no tape in the datasette to write to " + path);
     return false;
   }
+  errno = 0;
   if (!headless_write_bytes(path, bytes)) {
+    fail_write(path, errno);
+    return false;
+  }
+  return true;
+}
+
+// --mount-d64 and the others: the disk goes into drive 8; nothing is reset
+// or typed.
+bool headless_mount_disk(const std::string& path) {
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
+  if (!bytes) {
+    frontend_show_problem(SHELL_ERROR, 69, problem);
+    return false;
+  }
+  if (disk_attach(frontend_machine(), bytes->data(), bytes->size()) < 0) {
+    frontend_show_problem(SHELL_ERROR, 72, path);
+    return false;
+  }
+  frontend()->disk_path = path;
+  return true;
+}
+
+// --save-disk at exit, in the form the file name's extension names.
+bool headless_save_disk(Machine* m, const std::string& path, int form) {
+  if (path.empty()) return true;
+  const DiskImage& d = m->disk;
+  if (!d.attached) {
+    fail("no disk in the drive to write to " + path);
+    return false;
+  }
+  // A sector image is written in its own form only: a 1581 disk is no D64.
+  if ((form == DISK_KIND_D64 && d.is_d81) || (form != DISK_KIND_D64 && form != DISK_KIND_TRACKS &&
+                                              !d.is_d81)) {
+    fail("cannot write " + path + ": the disk in the drive is a " +
+         (d.is_d81 ? "1581 disk (save it as .d81)" : "1541 disk (save it as .d64 or .g64)"));
+    return false;
+  }
+  if (form == DISK_KIND_TRACKS && d.is_d81) {
+    fail("cannot write " + path + ": a 1581 disk has no GCR tracks (save it as .d81)");
+    return false;
+  }
+  const u8* bytes = nullptr;
+  std::size_t length = 0;
+  if (!disk_export(m, form, &bytes, &length) ||
+      !headless_write_bytes(path, std::vector<u8>(bytes, bytes + length))) {
     fail("cannot write " + path);
     return false;
   }
@@ -212,14 +268,17 @@ int finish(Run* r, int status) {
   Machine* m = r->m;
   drain_audio(r);
   if (!o.audio.empty() && !wav_close(&r->wav)) {
-    fail("cannot write " + o.audio);
+    fail_write(o.audio, r->wav.error);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
+  errno = 0;
   if (!o.screenshot.empty() && !headless_write_png(o.screenshot, machine_framebuffer(m))) {
-    fail("cannot write " + o.screenshot);
+    fail_write(o.screenshot, errno);
     if (status == EXIT_OK) status = EXIT_UNUSABLE;
   }
   if (!headless_save_tape(m, o.save_tape) && status == EXIT_OK) status = EXIT_UNUSABLE;
+  if (!headless_save_disk(m, o.save_disk, o.save_disk_form) && status == EXIT_OK)
+    status = EXIT_UNUSABLE;
   if (!headless_save_snapshot(m, o.snapshot) && status == EXIT_OK) status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
   if (o.bench) {
@@ -299,11 +358,24 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
   apply_machine_options(o);
   Machine* m = frontend_machine();
   if (!headless_load_roms(o.roms)) {
-    if (o.roms.empty())
+    if (o.roms.empty()) {
+      // One line: a folder that is not there or holds no ROM file at all is
+      // only named; for one with files that were passed over, the reason.
+      std::string searched;
+      for (const std::string& p : frontend_rom_search_problems()) {
+        const std::size_t cut = p.find(": ");
+        std::size_t empty = 0;
+        for (std::size_t at = 0; (at = p.find("(no file name begins with", at)) != std::string::npos; ++at)
+          ++empty;
+        const bool just_name = p.compare(cut, std::string::npos, ": not found") == 0 || empty == 3;
+        searched += (searched.empty() ? "" : ", ") + (just_name ? p.substr(0, cut) : "(" + p + ")");
+      }
       fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
-              "name their folder with --roms DIR");
+           "name their folder with --roms DIR (searched: " + searched + ")");
+    }
     return EXIT_UNUSABLE;
   }
+  if (!o.mount_disk.empty() && !headless_mount_disk(o.mount_disk)) return EXIT_UNUSABLE;
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
   if (!o.mount_tap.empty() && !headless_mount_tape(o.mount_tap)) return EXIT_UNUSABLE;
   if (o.tape_record) tape_control(m, TAPE_RECORD);
@@ -311,7 +383,7 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
 
   Run r{m, &o, {}, m->cycle, 0, o.has_type, std::chrono::steady_clock::now()};
   if (!o.audio.empty() && !wav_open(&r.wav, o.audio)) {
-    fail("cannot write " + o.audio);
+    fail_write(o.audio, r.wav.error);
     return EXIT_UNUSABLE;
   }
   const int status = run(&r);

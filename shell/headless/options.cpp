@@ -66,6 +66,21 @@ bool expansion_size(const std::string& v, std::initializer_list<int> allowed, in
   return false;
 }
 
+bool mount_disk(HeadlessOptions* o, const std::string& v) {
+  o->mount_disk = v;
+  o->mount_disk_count += 1;
+  return true;
+}
+
+// The disk_export form a file name's extension asks for; 0 for none.
+int disk_form_of(const std::string& name) {
+  if (name.size() < 4) return 0;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == ".d64" ? 1 : ext == ".g64" ? 2 : ext == ".d81" ? 3 : 0;
+}
+
 enum OptionKind {
   FLAG,  // no value
   VALUE, // a value, any text (an empty one included)
@@ -152,6 +167,17 @@ const OptionSpec OPTIONS[] = {
      [](HeadlessOptions* o, const std::string&) { o->tape_record = true; return true; }},
     {"--save-tape", PATH, "FILE", "write the tape as a TAP file at exit",
      [](HeadlessOptions* o, const std::string& v) { o->save_tape = v; return true; }},
+    {"--mount-d64", PATH, "FILE", "put a disk image in drive 8 without starting it",
+     mount_disk},
+    {"--mount-g64", PATH, "FILE", "the same for a G64 file", mount_disk},
+    {"--mount-p64", PATH, "FILE", "the same for a P64 file", mount_disk},
+    {"--mount-d81", PATH, "FILE", "the same for a D81 file", mount_disk},
+    {"--save-disk", PATH, "FILE", "write the disk at exit as .d64, .d81 or .g64 (by\nFILE's extension)",
+     [](HeadlessOptions* o, const std::string& v) {
+       o->save_disk_form = disk_form_of(v);
+       o->save_disk = v;
+       return o->save_disk_form != 0;
+     }},
     {"--snapshot", PATH, "FILE", "write the whole machine as a snapshot at exit\n(a .vyn FILE given to open is loaded and runs on)",
      [](HeadlessOptions* o, const std::string& v) { o->snapshot = v; return true; }},
     {"--version", FLAG, nullptr, "print the program's version and end",
@@ -251,6 +277,10 @@ bool headless_parse_options(int argc, char** argv, HeadlessOptions* o, std::stri
       *error = "invalid value for " + arg + ": " + value;
       return false;
     }
+  }
+  if (o->mount_disk_count > 1) {
+    *error = "only one disk can be mounted";
+    return false;
   }
   // Both would use the one expansion buffer.
   if (o->reu_kb >= 0 && o->georam_kb >= 0) {

@@ -29,6 +29,10 @@ struct HeadlessOptions {
   bool tape_record = false;   // RECORD (with PLAY) pressed at the start
   std::string snapshot;       // the machine written as a snapshot at exit
   std::string save_tape;      // the tape written as a TAP file at exit
+  std::string mount_disk;     // a disk put in drive 8 without autostart
+  int mount_disk_count = 0;   // --mount-* options given: one drive, one disk
+  std::string save_disk;      // the disk written at exit, in its extension's form
+  int save_disk_form = 0;     // the disk_export form: 1 D64, 2 G64, 3 D81
   bool help = false;
   bool version = false;
 };

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -76,14 +77,25 @@ void wav_header(u8* h, std::uint64_t samples) {
 
 } // namespace
 
+// Keeps the reason of the first failure: later ones follow from it.
+static void wav_failed(WavFile* w) {
+  if (!w->failed) w->error = errno;
+  w->failed = true;
+}
+
 bool wav_open(WavFile* w, const std::string& path) {
+  errno = 0;
   w->f = std::fopen(path.c_str(), "wb");
   w->samples = 0;
   w->failed = false;
-  if (w->f == nullptr) return false;
+  w->error = 0;
+  if (w->f == nullptr) {
+    w->error = errno;
+    return false;
+  }
   u8 h[44];
   wav_header(h, 0);
-  w->failed = std::fwrite(h, 1, sizeof h, w->f) != sizeof h;
+  if (std::fwrite(h, 1, sizeof h, w->f) != sizeof h) wav_failed(w);
   return !w->failed;
 }
 
@@ -93,7 +105,8 @@ void wav_append(WavFile* w, const i16* samples, int count) {
   while (count > 0) {
     const int n = count < 2048 ? count : 2048;
     for (int i = 0; i < n; ++i) put_le(buf + 2 * i, static_cast<std::uint16_t>(samples[i]), 2);
-    if (std::fwrite(buf, 2, n, w->f) != static_cast<std::size_t>(n)) w->failed = true;
+    errno = 0;
+    if (std::fwrite(buf, 2, n, w->f) != static_cast<std::size_t>(n)) wav_failed(w);
     w->samples += n;
     samples += n;
     count -= n;
@@ -104,9 +117,11 @@ bool wav_close(WavFile* w) {
   if (w->f == nullptr) return false;
   u8 h[44];
   wav_header(h, w->samples);
+  errno = 0;
   if (std::fseek(w->f, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, w->f) != sizeof h)
-    w->failed = true;
-  if (std::fclose(w->f) != 0) w->failed = true;
+    wav_failed(w);
+  errno = 0;
+  if (std::fclose(w->f) != 0) wav_failed(w);
   w->f = nullptr;
   return !w->failed;
 }

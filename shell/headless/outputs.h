@@ -22,6 +22,7 @@ struct WavFile {
   std::FILE* f = nullptr;
   std::uint64_t samples = 0;
   bool failed = false;
+  int error = 0; // the system's reason for the first failure, when it gave one
 };
 bool wav_open(WavFile* w, const std::string& path);
 void wav_append(WavFile* w, const i16* samples, int count);

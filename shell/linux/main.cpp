@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "shell/common/glib_settings.h"
 #include "shell/linux/command_line.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
   audio_open(linux_audio(), library ? library : "libpulse-simple.so.0");
 
   frontend_startup_finish(command_line.file);
+  // Declined or failed: say on standard error where the ROMs were looked for.
+  if (!frontend_machine()->roms_loaded)
+    for (const std::string& problem : frontend_rom_search_problems())
+      std::fprintf(stderr, "vyn: no ROMs in %s\n", problem.c_str());
 
   g_timeout_add_full(TICK_PRIORITY, TICK_INTERVAL_MS, linux_tick, nullptr, nullptr);
   gtk_main();

@@ -212,3 +212,33 @@ TEST(DiskBam, SetKeepsTheCountAndNeverWrapsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A record restored from a snapshot must hold nothing the operations could
+// run past their buffers with.
+TEST(DiskImageValid, RefusesWhatWouldReachPastTheBuffers) {
+  auto m = bare_machine();
+  EXPECT_TRUE(disk_image_valid(&m->disk)); // never attached
+  auto f = make_d64(42, true);
+  ASSERT_EQ(disk_attach(m.get(), f.data(), f.size()), 0);
+  EXPECT_TRUE(disk_image_valid(&m->disk));
+  static DiskImage good; // far too large for the stack
+  good = m->disk;
+  const std::vector<void (*)(DiskImage*)> breaks = {
+      [](DiskImage* d) { d->size = DISK_DATA_CAPACITY + 1; },
+      [](DiskImage* d) { d->track_len[83] = GCR_TRACK_CAPACITY + 1; },
+      [](DiskImage* d) { d->track_count = 43; },
+      [](DiskImage* d) { d->kind = 4; },
+      [](DiskImage* d) { d->attached = 2; },
+      [](DiskImage* d) { d->is_d81 = -1; },
+      [](DiskImage* d) { d->gcr_stale = 7; },
+  };
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    m->disk = good;
+    breaks[i](&m->disk);
+    EXPECT_FALSE(disk_image_valid(&m->disk)) << i;
+  }
+}
+
+} // namespace

@@ -220,6 +220,12 @@ TEST_F(RomSearch, NothingFoundAsksAndTheChosenFolderIsSaved) {
   frontend_search_roms();
   ASSERT_EQ(fake_shell().asks.size(), 1u);
   EXPECT_EQ(fake_shell().asks[0], message_text(67));
+  // Every folder tried is reported, in order, with its reason.
+  const auto tried = frontend_rom_candidates(p, false);
+  ASSERT_EQ(frontend_rom_search_problems().size(), tried.size());
+  for (size_t i = 0; i < tried.size(); i++)
+    EXPECT_EQ(frontend_rom_search_problems()[i].rfind(tried[i] + ": ", 0), 0u)
+        << frontend_rom_search_problems()[i];
   EXPECT_TRUE(fake_shell().folder_titles.empty());
   EXPECT_FALSE(frontend_machine()->roms_loaded);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -301,12 +302,22 @@ TEST_F(Headless, UnusableFilesEndWithStatusThree) {
 }
 
 TEST_F(Headless, OutputThatCannotBeWrittenEndsWithStatusThree) {
+  // A folder that is not there, and a device that takes no byte (the
+  // failure comes while writing).
   const std::string nowhere = (dir / "missing-folder" / "x").string();
-  for (const char* opt : {"--exit-screenshot", "--audio"}) {
-    SCOPED_TRACE(opt);
-    const Result r = run({"--roms", ROMS, "--limit-frames", "2", opt, nowhere});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+  const struct {
+    std::string path;
+    int error;
+  } targets[] = {{nowhere, ENOENT}, {"/dev/full", ENOSPC}};
+  for (const auto& t : targets) {
+    for (const char* opt : {"--exit-screenshot", "--audio"}) {
+      SCOPED_TRACE(std::string(opt) + " " + t.path);
+      const Result r = run({"--roms", ROMS, "--limit-frames", "2", opt, t.path});
+      EXPECT_EQ(r.status, 3);
+      EXPECT_NE(r.err.find("cannot write " + t.path + ": " + std::strerror(t.error)),
+                std::string::npos)
+          << r.err;
+    }
   }
 }
 
@@ -430,7 +441,9 @@ TEST_F(Headless, WithoutRomsOneLineSaysWhatIsMissing) {
                             "/usr/lib/vice/C64", "/usr/lib64/vice/C64"})
     if (fs::exists(fixed)) GTEST_SKIP() << fixed << " may hold ROMs on this host";
   const std::string home = (dir / "home").string();
-  fs::create_directories(home);
+  // The user's ROM folder holds a KERNAL image of the wrong size.
+  fs::create_directories(home + "/config/VYN/roms");
+  write_file(home + "/config/VYN/roms/kernal.rom", std::vector<u8>(100, 0));
   const Result r = run({"--limit-frames", "2"},
                        {"HOME=" + quote(home), "XDG_CONFIG_HOME=" + quote(home + "/config"),
                         "XDG_DATA_HOME=" + quote(home + "/data")});
@@ -439,6 +452,10 @@ TEST_F(Headless, WithoutRomsOneLineSaysWhatIsMissing) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   for (const char* word : {"basic", "kernal", "chargen", "--roms"})
     EXPECT_NE(r.err.find(word), std::string::npos) << word << " in " << r.err;
+  // Where it looked, and why the user's folder did not do.
+  EXPECT_NE(r.err.find("no kernal image of 8192 bytes (kernal.rom: 100 bytes)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(home + "/data/vice/C64, /usr/share/vice/C64"), std::string::npos) << r.err;
 }
 
 // Starts vyn-headless with its standard output and error in files.

@@ -209,6 +209,16 @@ class VynProgram : public ::testing::Test {
                     << capture("xdotool search --name . getwindowname %@ 2>/dev/null");
     return id;
   }
+  // The program's log once it holds text, waiting up to 20 s.
+  std::string log_with(const std::string& text) {
+    std::string log;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (log.find(text) == std::string::npos && Clock::now() < deadline) {
+      sleep_ms(100);
+      log = capture("cat " + dir_ + "/vyn.log");
+    }
+    return log;
+  }
   void silent() { env_.push_back("VYN_PULSE_LIBRARY=" + dir_ + "/no-libpulse-simple.so.0"); }
 
   XvfbServer x_;
@@ -234,10 +244,9 @@ TEST_F(VynProgram, OneFileIsOpenedAndDoubleDashEndsTheOptions) {
   cwd_ = dir_;
   start({"--", "-tone.prg", "second.prg", "--third"});
   EXPECT_NE(window("VYN - Commodore 64 - -tone.prg"), "");
-  const std::string log = capture("cat " + dir_ + "/vyn.log");
-  EXPECT_NE(log.find("only one FILE is opened: -tone.prg; the 2 after it are left alone"),
-            std::string::npos)
-      << log;
+  const std::string expected = "only one FILE is opened: -tone.prg; the 2 after it are left alone";
+  const std::string log = log_with(expected);
+  EXPECT_NE(log.find(expected), std::string::npos) << log;
 }
 
 TEST_F(VynProgram, AFileThatCannotBeReadIsNamedWithTheReason) {
@@ -247,15 +256,9 @@ TEST_F(VynProgram, AFileThatCannotBeReadIsNamedWithTheReason) {
   const std::string box = window("VYN");
   ASSERT_NE(box, "");
   // The reason also goes to standard error, for a program started from a terminal.
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  std::string log;
-  while (log.find(missing) == std::string::npos && Clock::now() < deadline) {
-    sleep_ms(100);
-    log = capture("cat " + dir_ + "/vyn.log");
-  }
-  EXPECT_NE(log.find("vyn: Cannot read the file.\n\n" + missing + ": not found\n"),
-            std::string::npos)
-      << log;
+  const std::string expected = "vyn: Cannot read the file.\n\n" + missing + ": not found\n";
+  const std::string log = log_with(expected);
+  EXPECT_NE(log.find(expected), std::string::npos) << log;
   capture("xdotool windowfocus --sync " + box + " key Return 2>/dev/null");
   EXPECT_NE(window("VYN - Commodore 64"), "") << "the program goes on";
 }
@@ -472,6 +475,10 @@ TEST_F(VynProgram, WithoutRomsItAsksForTheirFolder) {
     }
   }
   EXPECT_TRUE(gone) << "Escape did not close the folder chooser within 60 s";
+  // Standard error says where the ROMs were looked for.
+  const std::string expected = "vyn: no ROMs in " + dir_ + "/config/VYN/roms: not found\n";
+  const std::string log = log_with(expected);
+  EXPECT_NE(log.find(expected), std::string::npos) << log;
   EXPECT_EQ(waitpid(vyn_, nullptr, WNOHANG), 0) << "the program goes on without ROMs";
   EXPECT_NE(window("VYN - Commodore 64"), "");
   EXPECT_FALSE(fs::exists(dir_ + "/config/VYN/vyn.ini")) << "a cancelled choice writes nothing";
