@@ -2,11 +2,13 @@
 // the instruction loop that keeps the drive in step with the C64.
 #include "core/drives/drive1541.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/cpu/cpu_core.h"
 #include "core/drives/drive1541_batch.h"
 #include "core/drives/iec.h"
+#include "core/drives/via_quiet.h"
 #include "core/machine/machine.h"
 
 namespace {
@@ -61,9 +63,15 @@ void byte_ready(Drive1541& d) {
   via_set_ca1(&d.via2, 1);
 }
 
+void refresh_track(const Machine* m, Drive1541& d) {
+  const u32 slot = slot_of(d);
+  d.track_here = track_present(m, slot);
+  d.rev_bits = track_bits(m, slot, drive1541_zone(&d));
+}
+
 void read_bit(Machine* m, Drive1541& d, u32 slot) {
   u32 bit;
-  if (track_present(m, slot)) {
+  if (d.track_here) {
     bit = (m->disk.gcr[slot][d.bit_pos >> 3] >> (7 - (d.bit_pos & 7))) & 1;
   } else {
     // No flux changes: the read amplifier turns up noise.
@@ -102,6 +110,7 @@ void write_bit(Machine* m, Drive1541& d, u32 slot) {
       std::memset(disk.gcr[slot], 0, SLOT_BYTES);
       disk.track_len[slot] = u16(len);
       d.bit_pos %= len * 8;
+      refresh_track(m, d);
     }
     if (d.bit_count == 0) d.write_shift = port_a;
     u8& cell = disk.gcr[slot][d.bit_pos >> 3];
@@ -123,34 +132,60 @@ void write_bit(Machine* m, Drive1541& d, u32 slot) {
   }
 }
 
-// The disk turns under the head: a track with data passes all its bits in
-// one revolution of 200000 cycles.
-void rotate(Machine* m, Drive1541& d) {
+// A bit passes the head (or more than one: rev_bits can exceed 200000 only
+// by a damaged state, which the loop still serves).
+[[gnu::noinline]] void pass_bits(Machine* m, Drive1541& d) {
   const u32 slot = slot_of(d);
-  const u8 zone = drive1541_zone(&d);
-  d.rot_acc += track_bits(m, slot, zone);
-  while (d.rot_acc >= DRIVE1541_REVOLUTION) {
+  do {
     d.rot_acc -= DRIVE1541_REVOLUTION;
     // The position stays on the track whatever set it (the zone of an
     // empty half track may just have changed).
-    const u32 here = track_bits(m, slot, zone);
-    if (d.bit_pos >= here) d.bit_pos %= here;
+    if (d.bit_pos >= d.rev_bits) d.bit_pos %= d.rev_bits;
     if (via_read_mode(&d.via2))
       read_bit(m, d, slot);
     else
       write_bit(m, d, slot);
-    // Again: the write may just have created the track.
-    const u32 bits = track_bits(m, slot, zone);
+    // rev_bits again: the write may just have created the track.
     u32 next = d.bit_pos + 1;
-    if (next >= bits) next %= bits;
+    if (next >= d.rev_bits) next %= d.rev_bits;
     d.bit_pos = next;
-  }
+  } while (d.rot_acc >= DRIVE1541_REVOLUTION);
+}
+
+// The disk turns under the head: a track with data passes all its bits in
+// one revolution of 200000 cycles.
+inline void rotate(Machine* m, Drive1541& d) {
+  d.rot_acc += d.rev_bits;
+  if (d.rot_acc >= DRIVE1541_REVOLUTION) pass_bits(m, d);
 }
 
 // One drive cycle, after the bus access of the CPU.
-inline void drive_cycle(Machine* m, Drive1541& d) {
+// The timers' counted-down cycles into the counters, before anything looks
+// at them.
+inline void via_flush(Drive1541& d) {
+  if (d.via_lag != 0) {
+    via_skip(&d.via1, d.via_lag);
+    via_skip(&d.via2, d.via_lag);
+    d.via_lag = 0;
+  }
+}
+
+[[gnu::noinline]] void via_ticks_full(Drive1541& d) {
+  via_flush(d);
   via_tick(&d.via1);
   via_tick(&d.via2);
+  const u32 q1 = via_quiet_ticks(&d.via1), q2 = via_quiet_ticks(&d.via2);
+  d.via_quiet = q1 < q2 ? q1 : q2;
+}
+
+[[gnu::always_inline]] inline void drive_cycle(Machine* m, Drive1541& d) {
+  // Both VIAs tick: in most cycles that only counts their timers down.
+  if (d.via_quiet != 0) {
+    --d.via_quiet;
+    ++d.via_lag;
+  } else {
+    via_ticks_full(d);
+  }
   if (drive1541_motor(&d))
     rotate(m, d);
   else
@@ -165,18 +200,25 @@ inline void drive_cycle(Machine* m, Drive1541& d) {
 void stepper(Machine* m, Drive1541& d) {
   const u8 phase = drive1541_port_b(&d) & 3;
   const u8 last = d.step_phase & 3;
-  if (phase == last) return;
+  if (phase == last) {
+    refresh_track(m, d);  // the zone may have changed
+    return;
+  }
   const u8 dir = u8((phase - last) & 3);
   d.step_phase = phase;
   i32 to = d.half_track;
   if (dir == 1 && d.half_track <= 84) to = d.half_track + 1;
   else if (dir == 3 && d.half_track > 2) to = d.half_track - 1;
-  if (to == d.half_track) return;
+  if (to == d.half_track) {
+    refresh_track(m, d);
+    return;
+  }
   const u8 zone = drive1541_zone(&d);
   const u64 old_bits = track_bits(m, slot_of(d), zone);
   d.half_track = to < 2 ? 2 : to > 85 ? 85 : to;
   const u64 new_bits = track_bits(m, slot_of(d), zone);
   d.bit_pos = u32((d.bit_pos % old_bits) * new_bits / old_bits);
+  refresh_track(m, d);
 }
 
 u8 map_read(Machine* m, Drive1541& d, u16 a) {
@@ -186,10 +228,14 @@ u8 map_read(Machine* m, Drive1541& d, u16 a) {
   if (r < 0x1800) return d.bus_value;
   if (r < 0x1C00) {
     d.via1.pins_b = iec_1541_pins_b(m);
+    via_flush(d);
+    d.via_quiet = 0;
     return via_read(&d.via1, u8(a & 15));
   }
   d.via2.pins_a = d.read_latch;
   d.via2.pins_b = u8(0x6F | (d.sync ? 0 : 0x80) | write_protect_bit(m));
+  via_flush(d);
+  d.via_quiet = 0;
   return via_read(&d.via2, u8(a & 15));
 }
 
@@ -201,6 +247,8 @@ void map_write(Machine* m, Drive1541& d, u16 a, u8 v) {
   }
   const u16 r = a & 0x1FFF;
   if (r < 0x1800) return;
+  via_flush(d);
+  d.via_quiet = 0;
   if (r < 0x1C00) {
     via_write(&d.via1, u8(a & 15), v);
     return;
@@ -237,7 +285,7 @@ inline void record(Drive1541& d, u8 value) {
   d.replay_pos = d.log_count;
 }
 
-inline u8 bus_read(Machine* m, u16 a) {
+[[gnu::always_inline]] inline u8 bus_read(Machine* m, u16 a) {
   Drive1541& d = drive(m);
   u8 v;
   if (replayed(d, &v)) return v;
@@ -252,7 +300,7 @@ inline u8 bus_read(Machine* m, u16 a) {
   return v;
 }
 
-inline void bus_write(Machine* m, u16 a, u8 v) {
+[[gnu::always_inline]] inline void bus_write(Machine* m, u16 a, u8 v) {
   Drive1541& d = drive(m);
   u8 ignored;
   if (replayed(d, &ignored)) return;
@@ -268,8 +316,8 @@ inline void bus_write(Machine* m, u16 a, u8 v) {
 
 struct DriveBus {
   static Machine* machine(const Cpu65xx* c) { return static_cast<Machine*>(c->user); }
-  static u8 read(Cpu65xx* c, u16 a) { return bus_read(machine(c), a); }
-  static void write(Cpu65xx* c, u16 a, u8 v) { bus_write(machine(c), a, v); }
+  [[gnu::always_inline]] static u8 read(Cpu65xx* c, u16 a) { return bus_read(machine(c), a); }
+  [[gnu::always_inline]] static void write(Cpu65xx* c, u16 a, u8 v) { bus_write(machine(c), a, v); }
   static int hook(Cpu65xx*) { return 0; }
   static u64 now(const Cpu65xx* c) { return *c->cycle_ptr; }
 };
@@ -281,15 +329,14 @@ u8 cb_read(void* user, u16 a) { return bus_read(static_cast<Machine*>(user), a);
 void cb_write(void* user, u16 a, u8 v) { bus_write(static_cast<Machine*>(user), a, v); }
 u8 cb_peek(void* user, u16 a) { return drive1541_peek(static_cast<Machine*>(user), a); }
 
+// PC, A, X, Y, SP, P and the halt flag lie in the same order in both
+// records: one copy of 8 bytes.
+static_assert(offsetof(Cpu65xx, jammed) - offsetof(Cpu65xx, pc) == 7);
+static_assert(offsetof(Drive1541, saved_jammed) - offsetof(Drive1541, saved_pc) == 7);
+
 void save_cpu(Drive1541& d) {
   const Cpu65xx& c = d.cpu;
-  d.saved_pc = c.pc;
-  d.saved_a = c.a;
-  d.saved_x = c.x;
-  d.saved_y = c.y;
-  d.saved_sp = c.sp;
-  d.saved_p = c.p;
-  d.saved_jammed = c.jammed;
+  std::memcpy(&d.saved_pc, &c.pc, 8);
   d.saved_irq_release = c.irq_release_cycle;
   d.so_count_saved = d.so_count;
   d.log_count = 0;
@@ -328,24 +375,37 @@ u8 drive1541_peek(Machine* m, u16 a) {
   return (a & 0x1FFF) < 0x1800 ? d.bus_value : 0;
 }
 
-void drive1541_run(Machine* m) {
+void drive1541_run(Machine* m) { drive1541_run_cycles(m, 1); }
+
+// For each C64 cycle the drive is owed run_step more; it runs whole
+// instructions while it is owed time. A run of C64 cycles in which nothing
+// is owed passes at once.
+void drive1541_run_cycles(Machine* m, u64 n) {
   Drive1541& d = m->drive1541;
-  d.run_acc += d.run_step;
-  while (d.run_acc > 0) {
-    if (!d.in_progress) save_cpu(d);
-    d.start_cycles = d.cycles;
-    d.start_acc = d.run_acc;
-    d.replay_pos = 0;
-    d.abort = 0;
-    drive_step(&d.cpu);
-    d.run_acc -= i64(d.cycles - d.start_cycles) * 65536;
-    if (d.abort) {
-      restore_cpu(d);
+  refresh_track(m, d);
+  d.via_quiet = 0;  // the VIAs may have been changed from outside
+  const i64 step = d.run_step;
+  while (n != 0) {
+    --n;
+    d.run_acc += step;
+    if (d.run_acc <= 0) continue;
+    do {
+      if (!d.in_progress) save_cpu(d);
+      d.start_cycles = d.cycles;
+      d.start_acc = d.run_acc;
+      d.replay_pos = 0;
       d.abort = 0;
-      return;
-    }
-    d.in_progress = 0;
+      drive_step(&d.cpu);
+      d.run_acc -= i64(d.cycles - d.start_cycles) * 65536;
+      if (d.abort) [[unlikely]] {
+        restore_cpu(d);
+        d.abort = 0;
+        break;
+      }
+      d.in_progress = 0;
+    } while (d.run_acc > 0);
   }
+  via_flush(d);
 }
 
 void drive1541_init(Machine* m) {
@@ -362,6 +422,7 @@ void drive1541_init(Machine* m) {
   std::memset(d.ram, 0, sizeof d.ram);
   via_reset(&d.via1);
   via_reset(&d.via2);
+  d.via_quiet = d.via_lag = 0;
   d.half_track = 36;
   d.rot_acc = 0;
   d.ones = 0;
@@ -373,6 +434,7 @@ void drive1541_init(Machine* m) {
   d.run_step = i64(65536000000LL / m->clock_hz);
   d.synced = m->cycle;
   d.active = d.enabled && m->drive_type == DRIVE_TYPE_1541;
+  refresh_track(m, d);
   if (d.enabled) cpu_reset(&c);
 }
 
@@ -400,6 +462,7 @@ void drive1541_disk_changed(Machine* m) {
   d.bit_pos = 0;
   d.sync = 0;
   d.ones = 0;
+  refresh_track(m, d);
 }
 
 void drive_set_type(Machine* m, u8 type) {

@@ -55,6 +55,15 @@ struct Drive1541 {
   i64 start_acc;
   // Drive cycles per C64 cycle, 16.16; follows the C64 clock (set by init).
   i64 run_step;
+  // The track under the head: its bits per revolution and whether it holds
+  // data. Follow the head, the speed zone and the disk; brought up to date
+  // where those change and at the start of every run.
+  u32 rev_bits;
+  u8 track_here;
+  // Both VIAs' timers only count down for via_quiet more cycles; via_lag of
+  // those have passed and are not yet in the counters (via_quiet.h).
+  u32 via_quiet;
+  u32 via_lag;
   // The drive takes part: ROM installed and the active drive type is the
   // 1541. Tested by the cycle step, so kept as a flag.
   u8 active;
@@ -69,6 +78,8 @@ struct Drive1541 {
 // One C64 cycle's worth of drive time (the exact model: the cycle step
 // brings the drive level through this, one C64 cycle at a time).
 void drive1541_run(Machine* m);
+// The same for n C64 cycles in a row, exactly as n calls of drive1541_run.
+void drive1541_run_cycles(Machine* m, u64 n);
 void drive1541_init(Machine* m);
 // rom: 16384 bytes, or null to remove the drive. 0 with a ROM, -1 without.
 int drive1541_set_rom(Machine* m, const u8* rom);

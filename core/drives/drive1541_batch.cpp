@@ -8,7 +8,7 @@ void drive1541_catch_up(Machine* m) {
     d.synced = m->cycle;
     return;
   }
-  u64 n = m->cycle - d.synced;
+  const u64 n = m->cycle - d.synced;
   d.synced = m->cycle;
-  while (n-- != 0) drive1541_run(m);
+  drive1541_run_cycles(m, n);
 }

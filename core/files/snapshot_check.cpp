@@ -131,7 +131,8 @@ bool drives_valid(const Machine* m) {
 bool snapshot_record_valid(const Machine* m) {
   return machine_fields_valid(m) && cpu_valid(m->cpu) && cia_valid(m->cia1) && cia_valid(m->cia2) &&
          vic_valid(m) && sid_valid(m->sid) && expansion_valid(m) && drives_valid(m) &&
-         disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581;
+         disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581 &&
+         tape_record_valid(m->tape);
 }
 
 void snapshot_record_derive(Machine* m) {
@@ -139,6 +140,7 @@ void snapshot_record_derive(Machine* m) {
   pla_update(m);
   vic_restored(m);
   sid_filter_update(&m->sid);
+  tape_restored(m);
   // Whether the drive takes part follows the running program's ROM.
   m->drive1541.active = m->drive1541.enabled && m->drive_type == DRIVE_TYPE_1541;
 }

@@ -3,6 +3,7 @@
 #include "core/tape/tape.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/files/autostart.h"
 #include "core/machine/machine.h"
@@ -17,6 +18,9 @@ constexpr u64 MAX_GAP = 0xFFFFFF;
 
 // The pulse data actually held, whatever a restored record claims.
 u32 data_end(const Datasette& t) { return t.length < TAPE_MAX_PULSES ? t.length : TAPE_MAX_PULSES; }
+
+// The motor runs while the port drives its line low.
+u8 motor_line(const Machine* m) { return (m->port_ddr & 0x20) && !(m->port_data & 0x20); }
 
 // Keeps `moving` current. Whatever changes the deck from outside the cycle
 // step ends the quiet stretch first (a turning tape's countdown is behind
@@ -253,10 +257,21 @@ void tape_tick(Machine* m) {
   read_entry(m);
 }
 
+bool tape_record_valid(const Datasette& t) {
+  for (u8 f : {t.inserted, t.playing, t.recording, t.last_write_level, t.motor, t.moving, t.full})
+    if (f > 1) return false;
+  return t.length <= TAPE_MAX_PULSES && t.position <= t.length;
+}
+
+void tape_restored(Machine* m) {
+  m->tape.motor = motor_line(m);
+  tape_update(m);
+}
+
 void tape_write_line(Machine* m) {
   machine_quiet_end(m);
   Datasette& t = m->tape;
-  t.motor = (m->port_ddr & 0x20) && !(m->port_data & 0x20);
+  t.motor = motor_line(m);
   const u8 level = ((m->port_data & m->port_ddr) >> 3) & 1;
   if (level != t.last_write_level) {
     t.last_write_level = level;

@@ -64,6 +64,11 @@ bool tape_is_playing(const Machine* m);
 bool tape_motor_running(const Machine* m);
 // One cycle of playback; the cycle step calls it while tape.moving is set.
 void tape_tick(Machine* m);
+// A deck restored from a snapshot: its flags are 0 or 1 and its position and
+// length lie within the pulse data. tape_restored then derives the motor
+// line from the port and whether the tape turns.
+bool tape_record_valid(const Datasette& t);
+void tape_restored(Machine* m);
 // After every write to the port (data or direction) and at reset: the motor
 // and write lines as the port now drives them.
 void tape_write_line(Machine* m);

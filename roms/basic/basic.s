@@ -387,7 +387,7 @@ clearc: lda vartab
         sta fretop
         lda memsiz+1
         sta fretop+1
-        rts
+        jmp restore
 
 ; Runs the program from line lowtr.
 runlow: lda #$00         ; no KERNAL messages while a program runs

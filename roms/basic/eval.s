@@ -126,10 +126,15 @@ eval1def:
         cmp #'('
         beq @paren
         cmp #TOK_SGN
-        bcc @bad
+        bcc @name
         cmp #TOK_MID + 1
         bcs @bad
         jmp func
+@name:  cmp #'A'
+        bcc @bad
+        cmp #'Z' + 1
+        bcs @bad
+        jmp varval
 @bad:   jmp syntax
 @plus:  jsr chrget
         jmp eval1
@@ -549,6 +554,19 @@ fnpos:  sec
 
 fnusr:  jmp usrpok
 
+; CHR$: a string of one character, kept at the bottom of the stack page
+; until the next CHR$.
+fnchr:  jsr getbyt
+        stx numbuf
+        lda #<numbuf
+        ldx #>numbuf
+        jsr setax
+        lda #$01
+        sta fac+3
+        lda #$FF
+        sta valtyp
+        rts
+
 ; An address 0-65535 from fac into linnum.
 getadr: jsr chknum
         lda fac+3
@@ -657,5 +675,5 @@ fntab:  .word fnsgn-1, fnint-1, fnabs-1, fnusr-1        ; SGN INT ABS USR
         .word fnfre-1, fnpos-1, notnow-1, notnow-1      ; FRE POS SQR RND
         .word notnow-1, notnow-1, notnow-1, notnow-1    ; LOG EXP COS SIN
         .word notnow-1, notnow-1, fnpeek-1, fnlen-1     ; TAN ATN PEEK LEN
-        .word notnow-1, notnow-1, fnasc-1, notnow-1     ; STR$ VAL ASC CHR$
+        .word notnow-1, notnow-1, fnasc-1, fnchr-1      ; STR$ VAL ASC CHR$
         .word notnow-1, notnow-1, notnow-1              ; LEFT$ RIGHT$ MID$

@@ -29,7 +29,7 @@ execute: beq @r          ; an empty statement
         bne @bad
         jsr chrget
         jmp goto
-@let:
+@let:   jmp stlet
 @bad:   jmp syntax
 @r:     rts
 
@@ -167,6 +167,14 @@ stnew:  bne @bad
 
 ; CLR
 stclr:  bne @bad
+        pla              ; open loops and subroutines go too
+        tay
+        pla
+        ldx #STACK_BASE
+        txs
+        pha
+        tya
+        pha
         jmp clearc
 @bad:   jmp syntax
 
@@ -522,10 +530,10 @@ lsparm: lda #$00
 msgok:  .byte "OK", $0D, 0
 
 ; Statement routines by token $80-$A2, less one for the RTS that starts them.
-stmtab: .word stend-1, notyet-1, notyet-1, stdata-1       ; END FOR NEXT DATA
-        .word notyet-1, notyet-1, notyet-1, notyet-1      ; INPUT# INPUT DIM READ
-        .word notyet-1, goto-1, strun-1, stif-1           ; LET GOTO RUN IF
-        .word notyet-1, notyet-1, notyet-1, strem-1       ; RESTORE GOSUB RETURN REM
+stmtab: .word stend-1, stfor-1, stnext-1, stdata-1        ; END FOR NEXT DATA
+        .word notyet-1, notyet-1, notyet-1, stread-1      ; INPUT# INPUT DIM READ
+        .word stlet-1, goto-1, strun-1, stif-1            ; LET GOTO RUN IF
+        .word strestore-1, stgosub-1, streturn-1, strem-1 ; RESTORE GOSUB RETURN REM
         .word ststop-1, notyet-1, stwait-1, stload-1      ; STOP ON WAIT LOAD
         .word stsave-1, stverify-1, notyet-1, stpoke-1    ; SAVE VERIFY DEF POKE
         .word notyet-1, stprint-1, stcont-1, stlist-1     ; PRINT# PRINT CONT LIST

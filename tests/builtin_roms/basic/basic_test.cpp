@@ -391,6 +391,53 @@ TEST_P(Basic, RunsPrintPokeGotoSysAndIf) {
   EXPECT_EQ(run("GOTO 80\r"), (Rows{"GOTO 80", "NOT", " 42", "READY."}));
 }
 
+TEST_P(Basic, VariablesLoopsSubroutinesAndData) {
+  ASSERT_TRUE(type("10 A=5:B%=-3:C=A*B%:PRINT A;B%;C\r"
+                   "30 FOR I=1 TO 3:PRINT I;:NEXT:PRINT\r"
+                   "40 FOR I=10 TO 1 STEP -4:?I;:NEXT I:?\r"
+                   "50 GOSUB 100:PRINT \"BACK\"\r"
+                   "60 FORJ=1TO2:FORK=1TO2:?J*9+K;:NEXTK,J\r"
+                   "65 PRINT\r"
+                   "70 READ X,Y:?X+Y;:RESTORE:READ Z:?Z\r"
+                   "80 PRINT CHR$(65);CHR$(66):END\r"
+                   "100 PRINT \"SUB\";:RETURN\r"
+                   "110 DATA 7, -2\r"));
+  EXPECT_EQ(run("RUN\r"), (Rows{"RUN", " 5 -3 -15", " 1  2  3", " 10  6  2", "SUBBACK",
+                                " 10  11  19  20", " 5  7", "AB", "READY."}));
+  // The variables after the program, seven bytes each from VARTAB: a number
+  // variable's name is its two characters, an integer's has bit 7 set in
+  // both and its value high byte first.
+  const u16 vars = word_at(m.get(), 0x2D);
+  const std::vector<u8> a(m->ram + vars, m->ram + vars + 7), b(m->ram + vars + 7, m->ram + vars + 14);
+  EXPECT_EQ(a, (std::vector<u8>{'A', 0, 5, 0, 0, 0, 0}));
+  EXPECT_EQ(b, (std::vector<u8>{'B' | 0x80, 0x80, 0xFF, 0xFD, 0, 0, 0}));
+  EXPECT_EQ(word_at(m.get(), 0x2F), vars + 7 * 9);  // A B C I J K X Y Z
+  EXPECT_EQ(word_at(m.get(), 0x31), vars + 7 * 9);
+  // RUN clears them.
+  ASSERT_TRUE(type("1 PRINT A\r"));
+  EXPECT_EQ(run("RUN 1\r")[1], " 0");
+  const struct {
+    const char* line;
+    const char* message;
+  } errors[] = {
+      {"NEXT", "?NEXT WITHOUT FOR"},         {"RETURN", "?RETURN WITHOUT GOSUB"},
+      {"READ Q:READ Q:READ Q", "?OUT OF DATA"}, {"A%=40000", "?ILLEGAL QUANTITY"},
+      {"ST=1", "?SYNTAX"},                   {"FOR I%=1 TO 2", "?SYNTAX"},
+  };
+  for (const auto& e : errors)
+    EXPECT_EQ(run(std::string(e.line) + "\r"), (Rows{e.line, std::string(e.message) + "  ERROR", "READY."}))
+        << e.line;
+  EXPECT_EQ(run("PRINT TI>0;ST\r")[1], "-1  0");
+}
+
+TEST_P(Basic, TheStackHoldsLoopsAndSubroutinesWithinItsRoom) {
+  // A FOR of a variable that has a loop open replaces that loop; endless
+  // GOSUBs run out of room with an error instead of overrunning the stack.
+  ASSERT_TRUE(type("10 FOR I=1 TO 2:N=N+1:IF N<500 THEN 10\r20 PRINT N\r30 GOSUB 30\r"));
+  EXPECT_EQ(run("RUN\r"), (Rows{"RUN", " 500", "?OUT OF MEMORY  ERROR IN 30", "READY."}));
+  EXPECT_GE(m->cpu.sp, 0xF0);  // READY. emptied the stack again
+}
+
 TEST_P(Basic, EndStopAndContinue) {
   ASSERT_TRUE(type("10 PRINT \"A\"\r20 STOP\r30 PRINT \"B\":END\r40 PRINT \"C\"\r"));
   EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "A", "BREAK IN 20", "READY."}));

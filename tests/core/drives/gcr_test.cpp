@@ -277,3 +277,49 @@ TEST(DiskExport, FormsAndRefusals) {
 }
 
 } // namespace
+
+namespace {
+
+// A track as a real drive leaves it: its SYNC marks fall anywhere within a
+// byte and a sector runs across the end of the track.
+std::vector<u8> shifted_by_bits(const u8* track, int len, int shift) {
+  std::vector<u8> out(len, 0);
+  const int bits = len * 8;
+  for (int i = 0; i < bits; ++i) {
+    const int from = (i + shift) % bits;
+    if ((track[from >> 3] >> (7 - (from & 7))) & 1) out[i >> 3] |= static_cast<u8>(0x80 >> (i & 7));
+  }
+  return out;
+}
+
+TEST(GcrDecode, SyncsAtAnyBitAndSectorsAcrossTheTrackEnd) {
+  auto m = bare_machine();
+  auto f = make_d64();
+  fill_pattern(&f, 35);
+  ASSERT_EQ(disk_attach(m.get(), f.data(), f.size()), 0);
+  std::vector<std::vector<u8>> slots(84);
+  for (int t = 1; t <= 35; ++t) {
+    const int slot = 2 * (t - 1);
+    // Shifts of 1 to 7 bits, and a start inside some sector's data block.
+    slots[slot] = shifted_by_bits(m->disk.gcr[slot], m->disk.track_len[slot], 8 * 700 + t % 7 + 1);
+  }
+  auto g = make_g64(slots);
+  ASSERT_EQ(disk_attach(m.get(), g.data(), g.size()), 0);
+  const u8* out = nullptr;
+  std::size_t len = 0;
+  ASSERT_EQ(disk_export(m.get(), 1, &out, &len), 1);
+  EXPECT_EQ(std::vector<u8>(out, out + len), f);
+
+  // A patched sector on such a track is found again where it was.
+  u8* s = disk_sector_write(&m->disk, 3, 11);
+  ASSERT_NE(s, nullptr);
+  std::memset(s, 0xC3, 256);
+  disk_sync_gcr(&m->disk);
+  std::memset(m->disk.data, 0, m->disk.size);
+  m->disk.sectors_stale = 1;
+  EXPECT_EQ(disk_sector_read(&m->disk, 3, 11)[200], 0xC3);
+  EXPECT_EQ(0, std::memcmp(disk_sector_read(&m->disk, 3, 10), f.data() + d64_offset(3, 10), 256));
+  EXPECT_EQ(0, std::memcmp(disk_sector_read(&m->disk, 3, 12), f.data() + d64_offset(3, 12), 256));
+}
+
+} // namespace

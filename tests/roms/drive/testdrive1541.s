@@ -9,8 +9,8 @@
 ;   2  data: LISTEN fills the 256-byte buffer, TALK sends it
 ;   3  echo: LISTEN takes one byte, TALK answers it inverted
 ;   15 commands at UNLISTEN: "R" t s reads sector t/s into the buffer,
-;      "W" t s writes the buffer there, "C" t s reads that sector over and
-;      over until ATN; TALK sends the status byte (0 = ok, 1 no header,
+;      "W" t s writes the buffer there, "C" t s reads the bytes of track t
+;      over and over until ATN; TALK sends the status byte (0 = ok, 1 no header,
 ;      2 no data block, 3 checksum, 4 write protected)
 
 VIA1_PB   = $1800
@@ -385,9 +385,17 @@ run_command:
         jsr write_sector
         jmp motor_off
 @cont:  jsr motor_on
+        jsr seek
+        lda VIA1_PA             ; the ATN edge of this very command
         lda #$00
         sta VIA1_PB
-@again: jsr read_sector
+        tay
+@again: bvc @again              ; every byte under the head, 256 at a time
+        clv
+        lda VIA2_PA
+        sta RAW,y
+        iny
+        bne @again
         lda VIA1_IFR            ; ATN ends the loop
         and #$02
         beq @again

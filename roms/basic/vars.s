@@ -1,0 +1,590 @@
+; VYN BASIC: simple variables, LET, FOR/NEXT, GOSUB/RETURN, READ/RESTORE.
+;
+; A variable is 7 bytes between VARTAB and ARYTAB: two name bytes, then the
+; value. A name is its first two characters; an integer variable (NAME%) has
+; bit 7 set in both. An integer's value is its high byte then its low byte;
+; a number variable holds, until floating point arrives, the 32-bit integer
+; (low byte first) and a 0.
+;
+; FOR and GOSUB keep their state on the 6502 stack, topmost first:
+;   FOR:   $81, variable (2), step (4), limit (4), line (2), text pointer (2)
+;   GOSUB: $8D, line (2), text pointer (2)
+; A statement routine finds them under its own return address.
+
+.include "basic.inc"
+
+.segment "CODE"
+
+; The name at CHRGOT into varnam, intflg = $80 for an integer; CHRGOT after
+; it. Arrays and strings are not there yet.
+getnam: jsr chrgot
+        jsr isletter
+        bcs @bad
+        sta varnam
+        lda #$00
+        sta varnam+1
+        sta intflg
+        jsr chrget
+        bcc @second
+        jsr isletter
+        bcs @end
+@second: sta varnam+1
+@more:  jsr chrget       ; the rest of a long name counts for nothing
+        bcc @more
+        jsr isletter
+        bcc @more
+@end:   cmp #'%'
+        bne @float
+        lda #$80
+        sta intflg
+        ora varnam
+        sta varnam
+        lda varnam+1
+        ora #$80
+        sta varnam+1
+        jsr chrget
+@float: cmp #'$'
+        beq @bad
+        cmp #'('
+        beq @bad
+        rts
+@bad:   jmp syntax
+
+; Carry clear for a letter A-Z in A.
+isletter:
+        cmp #'A'
+        bcc @no
+        cmp #'Z' + 1
+        rts
+@no:    sec
+        rts
+
+; Z set for the reserved names ST and TI (number variables only).
+special: lda varnam
+        ldx varnam+1
+        cmp #'S'
+        bne @ti
+        cpx #'T'
+        rts
+@ti:    cmp #'T'
+        bne @r
+        cpx #'I'
+@r:     rts
+
+; varpnt = the value of variable varnam, made (as 0) if it is not there.
+findvar: lda vartab
+        sta varpnt
+        lda vartab+1
+        sta varpnt+1
+@l:     lda varpnt
+        cmp arytab
+        bne @cmp
+        lda varpnt+1
+        cmp arytab+1
+        beq @new
+@cmp:   ldy #$00
+        lda (varpnt),y
+        cmp varnam
+        bne @next
+        iny
+        lda (varpnt),y
+        cmp varnam+1
+        beq @found
+@next:  lda varpnt
+        clc
+        adc #$07
+        sta varpnt
+        bcc @l
+        inc varpnt+1
+        bne @l
+@new:   lda strend       ; room below the strings?
+        clc
+        adc #$07
+        tax
+        lda strend+1
+        adc #$00
+        cmp fretop+1
+        bcc @room
+        bne @full
+        cpx fretop
+        bcc @room
+@full:  ldx #ERR_OUT_OF_MEM
+        jmp error
+@room:  stx strend       ; no arrays yet: the new variable goes at ARYTAB
+        sta strend+1
+        stx arytab
+        sta arytab+1
+        ldy #$00
+        lda varnam
+        sta (varpnt),y
+        iny
+        lda varnam+1
+        sta (varpnt),y
+        lda #$00
+@z:     iny
+        sta (varpnt),y
+        cpy #$06
+        bne @z
+@found: lda varpnt       ; on to the value
+        clc
+        adc #$02
+        sta varpnt
+        bcc :+
+        inc varpnt+1
+:       rts
+
+; A variable's value into fac (the term evaluator's variables).
+varval: jsr getnam
+        bit intflg
+        bmi @var
+        jsr special
+        bne @var
+        lda varnam
+        cmp #'S'
+        bne @ti
+        jsr READST       ; ST: the KERNAL's status
+        jmp setbyte
+@ti:    jsr RDTIM        ; TI: the jiffy clock
+        jsr setax
+        sty fac+3
+        rts
+@var:   jsr findvar
+        ldy #$00
+        bit intflg
+        bmi @int
+@cp:    lda (varpnt),y
+        sta fac+1,y
+        iny
+        cpy #$04
+        bne @cp
+        rts
+@int:   lda (varpnt),y
+        sta fac+2
+        iny
+        lda (varpnt),y
+        sta fac+1
+        jmp sext16
+
+; fac into the variable at varpnt (intflg its type).
+setvar: ldy #$00
+        bit intflg
+        bmi @int
+@cp:    lda fac+1,y
+        sta (varpnt),y
+        iny
+        cpy #$04
+        bne @cp
+        lda #$00
+        sta (varpnt),y
+        rts
+@int:   ldx #$00
+        jsr chk16
+        lda fac+2
+        sta (varpnt),y
+        iny
+        lda fac+1
+        sta (varpnt),y
+        rts
+
+; [LET] variable = expression
+stlet:  jsr getnam
+        bit intflg
+        bmi :+
+        jsr special      ; ST and TI cannot be set
+        beq @bad
+:       jsr findvar
+        lda varpnt
+        pha
+        lda varpnt+1
+        pha
+        lda intflg
+        pha
+        lda #TOK_EQUAL
+        jsr synchr
+        jsr frmnum
+        pla
+        sta intflg
+        pla
+        sta varpnt+1
+        pla
+        sta varpnt
+        jmp setvar
+@bad:   jmp syntax
+
+; Takes the return address of the statement routine off the stack, so that
+; the routine can work on the frames under it.
+popret: pla              ; (this routine's own return)
+        sta tmpptr
+        pla
+        sta tmpptr+1
+        pla
+        sta retadr
+        pla
+        sta retadr+1
+        lda tmpptr+1
+        pha
+        lda tmpptr
+        pha
+        rts
+
+; Puts the statement routine's return address back and returns there.
+retback: lda retadr+1
+        pha
+        lda retadr
+        pha
+        rts
+
+; X: the stack index of the FOR frame of variable varpnt (any FOR frame
+; when varpnt+1 is 0), looking down to the first GOSUB frame; carry clear
+; when there is none. To be called right after popret.
+findfor: tsx
+        inx              ; past this routine's return address
+        inx
+@l:     cpx #STACK_BASE
+        bcs @none
+        lda $0101,x
+        cmp #TOK_FOR
+        bne @none
+        lda varpnt+1
+        beq @found
+        lda $0102,x
+        cmp varpnt
+        bne @skip
+        lda $0103,x
+        cmp varpnt+1
+        beq @found
+@skip:  txa
+        clc
+        adc #FORSIZE
+        tax
+        bne @l
+@none:  clc
+        rts
+@found: sec
+        rts
+
+; FOR variable = start TO limit [STEP step]
+stfor:  jsr stlet
+        bit intflg       ; the loop counts in a number variable
+        bpl :+
+        jmp syntax
+:
+        jsr popret
+        jsr findfor      ; a loop of the same variable ends here
+        bcc :+
+        txa
+        clc
+        adc #FORSIZE
+        tax
+        txs
+:       lda #TOK_TO
+        jsr synchr
+        jsr frmnum
+        ldx #$03
+@lim:   lda fac+1,x
+        sta forlim,x
+        dex
+        bpl @lim
+        jsr chrgot
+        cmp #TOK_STEP
+        bne @one
+        jsr chrget
+        jsr frmnum
+        jmp @frame
+@one:   lda #$01
+        jsr setbyte
+@frame: tsx
+        cpx #$40 + FORSIZE
+        bcs :+
+        ldx #ERR_OUT_OF_MEM
+        jmp error
+:       txa
+        sec
+        sbc #FORSIZE
+        tax
+        txs
+        lda #TOK_FOR
+        sta $0101,x
+        lda varpnt
+        sta $0102,x
+        lda varpnt+1
+        sta $0103,x
+        lda fac+1
+        sta $0104,x
+        lda fac+2
+        sta $0105,x
+        lda fac+3
+        sta $0106,x
+        lda fac+4
+        sta $0107,x
+        lda forlim
+        sta $0108,x
+        lda forlim+1
+        sta $0109,x
+        lda forlim+2
+        sta $010A,x
+        lda forlim+3
+        sta $010B,x
+        lda curlin
+        sta $010C,x
+        lda curlin+1
+        sta $010D,x
+        lda txtptr
+        sta $010E,x
+        lda txtptr+1
+        sta $010F,x
+        jmp retback
+@bad:   jmp syntax
+
+; NEXT [variable[, variable...]]
+stnext: jsr popret
+@var:   lda #$00
+        sta varpnt+1
+        jsr chrgot
+        beq @find
+        jsr getnam
+        bit intflg
+        bpl :+
+        jmp syntax
+:
+        jsr findvar
+@find:  jsr findfor
+        bcs :+
+        ldx #ERR_NEXT_WITHOUT_FOR
+        jmp error
+:       txs              ; loops inside this one end with it
+        lda $0102,x
+        sta varpnt
+        lda $0103,x
+        sta varpnt+1
+        ldy #$00         ; variable + step
+        clc
+        php
+@add:   plp
+        lda (varpnt),y
+        adc $0104,x
+        sta (varpnt),y
+        php
+        inx
+        iny
+        cpy #$04
+        bne @add
+        plp
+        bvc :+
+        jmp ovferr
+:       tsx              ; variable - limit: its sign and whether it is 0
+        ldy #$00
+        sty tmpb
+        sec
+        php
+@sub:   plp
+        lda (varpnt),y
+        sbc $0108,x
+        php
+        sta tmpb2
+        ora tmpb
+        sta tmpb
+        inx
+        iny
+        cpy #$04
+        bne @sub
+        plp              ; N xor V: the difference is negative
+        lda #$00
+        bvc :+
+        lda #$80
+:       eor tmpb2
+        sta tmpb2        ; bit 7: variable < limit
+        tsx
+        lda $0107,x      ; the step's sign
+        bmi @down
+        bit tmpb2        ; counting up: on while variable <= limit
+        bmi @more
+        lda tmpb
+        beq @more
+        bne @done
+@down:  bit tmpb2        ; counting down: on while variable >= limit
+        bmi @done
+@more:  lda $010C,x      ; again from just after the FOR
+        sta curlin
+        lda $010D,x
+        sta curlin+1
+        lda $010E,x
+        sta txtptr
+        lda $010F,x
+        sta txtptr+1
+        jmp retback
+@done:  txa              ; the loop is over: its frame goes
+        clc
+        adc #FORSIZE
+        tax
+        txs
+        jsr chrgot
+        cmp #','
+        bne @end
+        jsr chrget
+        jmp @var
+@end:   jmp retback
+@bad:   jmp syntax
+
+; GOSUB line
+stgosub: jsr popret
+        tsx
+        cpx #$40 + GOSUBSIZE
+        bcs :+
+        ldx #ERR_OUT_OF_MEM
+        jmp error
+:       lda txtptr+1
+        pha
+        lda txtptr
+        pha
+        lda curlin+1
+        pha
+        lda curlin
+        pha
+        lda #TOK_GOSUB
+        pha
+        lda retadr+1
+        pha
+        lda retadr
+        pha
+        jsr chrgot
+        jmp goto
+
+; RETURN: back behind the last GOSUB; loops begun since then end.
+streturn:
+        jsr popret
+@l:     tsx
+        cpx #STACK_BASE
+        bcs @err
+        lda $0101,x
+        cmp #TOK_GOSUB
+        beq @found
+        cmp #TOK_FOR
+        bne @err
+        txa
+        clc
+        adc #FORSIZE
+        tax
+        txs
+        bne @l
+@err:   ldx #ERR_RETURN_WITHOUT_GOSUB
+        jmp error
+@found: pla
+        pla
+        sta curlin
+        pla
+        sta curlin+1
+        pla
+        sta txtptr
+        pla
+        sta txtptr+1
+        lda retadr+1
+        pha
+        lda retadr
+        pha
+        jmp stdata       ; past the GOSUB's line number
+
+; RESTORE: READ starts again at the first DATA.
+strestore:
+        beq restore
+        jmp syntax
+restore: sec
+        lda txttab
+        sbc #$01
+        sta datptr
+        lda txttab+1
+        sbc #$00
+        sta datptr+1
+        rts
+
+; READ variable[, variable...]: the next DATA items, numbers for now.
+stread: jsr getnam
+        bit intflg
+        bmi :+
+        jsr special
+        bne :+
+        jmp syntax
+:
+:       jsr findvar
+        lda txtptr       ; the text pointer goes to the DATA for a while
+        pha
+        lda txtptr+1
+        pha
+        lda datptr
+        sta txtptr
+        lda datptr+1
+        sta txtptr+1
+        jsr chrgot
+        cmp #','
+        beq @item
+        lda #$00         ; find the next DATA statement
+        sta tmpb
+@cur:   ldy #$00
+        lda (txtptr),y
+        bne @chk
+        ldy #$02         ; the end of a line: the next one, if any
+        lda (txtptr),y
+        bne :+
+        ldx #ERR_OUT_OF_DATA
+        jmp error
+:       lda txtptr
+        clc
+        adc #$04
+        sta txtptr
+        bcc :+
+        inc txtptr+1
+:       lda #$00
+        sta tmpb
+        beq @next
+@chk:   cmp #'"'
+        bne :+
+        lda tmpb
+        eor #$FF
+        sta tmpb
+        jmp @next
+:       ldx tmpb
+        bne @next
+        cmp #TOK_DATA
+        beq @item
+@next:  inc txtptr
+        bne @cur
+        inc txtptr+1
+        bne @cur
+@item:  jsr chrget       ; an item: [sign] digits, or nothing for 0
+        ldx #$00
+        cmp #'-'
+        beq @neg
+        cmp #TOK_MINUS
+        bne @pos
+@neg:   dex
+        jsr chrget
+@pos:   stx tmpb
+        lda #$00
+        jsr setbyte
+        jsr chrgot
+        bcs :+
+        jsr number
+:       lda tmpb
+        beq :+
+        ldx #$00
+        jsr negx
+:       jsr chrgot
+        beq :+
+        cmp #','
+        bne @bad
+:       lda txtptr
+        sta datptr
+        lda txtptr+1
+        sta datptr+1
+        pla
+        sta txtptr+1
+        pla
+        sta txtptr
+        jsr setvar
+        jsr chrgot
+        cmp #','
+        bne @r
+        jsr chrget
+        jmp stread
+@r:     rts
+@bad:   jmp syntax
