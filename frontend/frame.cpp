@@ -1,3 +1,4 @@
+#include "core/machine/kernal.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
@@ -44,7 +45,14 @@ const char* const TAPE_FULL_TEXT =
 
 void frontend_after_frames() {
   FrontEnd* fe = frontend();
-  const Machine* m = frontend_machine();
+  Machine* m = frontend_machine();
+  // A SAVE the disk refused: the program was told nothing, as on the real
+  // drive; the status line says what the drive would have said.
+  if (m->trap_dos_error != 0) {
+    fe->status_text = std::string("SAVE: ") + dos_error_text(m->trap_dos_error);
+    fe->status_expiry = shell_now_ms() + 8000;
+    m->trap_dos_error = 0;
+  }
   const bool seen = machine_pot_read_seen(m);
   if (seen != fe->second_fire_seen) {
     fe->second_fire_seen = seen;

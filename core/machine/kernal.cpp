@@ -7,10 +7,8 @@ int kernal_trap(Machine* m) {
     m->kernal_idle_cycle = m->cycle;
     return 0;
   }
-  // LOAD and SAVE reach their device dispatch here; no disk trap serves them
-  // yet, so the KERNAL's own code runs.
-  if (pc == KERNAL_LOAD_DISPATCH) return 0;
-  if (pc == KERNAL_SAVE_DISPATCH) return 0;
+  if (pc == KERNAL_LOAD_DISPATCH) return kernal_load_trap(m);
+  if (pc == KERNAL_SAVE_DISPATCH) return kernal_save_trap(m);
   return 0;
 }
 

@@ -48,3 +48,11 @@ inline int kernal_hook(Machine* m) {
 
 // The KERNAL holds the usual code at the LOAD and SAVE dispatch points.
 bool kernal_is_standard(const Machine* m);
+
+// LOAD (or VERIFY, A = 1) and SAVE on device 8 carried out on the attached
+// disk while no drive is emulated: 1 when done and returned from, 0 to let
+// the KERNAL run.
+int kernal_load_trap(Machine* m);
+int kernal_save_trap(Machine* m);
+// "72, DISK FULL" and the like, for a refused SAVE; "" for no error.
+const char* dos_error_text(int error);

@@ -112,6 +112,9 @@ struct Machine {
   u8 debug_cart;
   u8 debug_cart_hit;
   u8 debug_cart_value;
+  // The DOS error of the last SAVE the disk refused through the KERNAL trap
+  // (26, 63, 72), for the front end to show; 0 when none is waiting.
+  u8 trap_dos_error;
 };
 
 static_assert(std::is_trivially_copyable_v<Machine>);

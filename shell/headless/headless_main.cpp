@@ -12,6 +12,7 @@
 #include "core/drives/disk.h"
 #include "core/files/autostart.h"
 #include "core/files/snapshot.h"
+#include "core/machine/kernal.h"
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
@@ -313,6 +314,12 @@ int run(Run* r) {
       if (!debug_hit) r->frames += 1;
     }
     drain_audio(r);
+    // A SAVE the disk refused looks like success to the program, as on the
+    // real machine; the user is told.
+    if (m->trap_dos_error != 0) {
+      fail(std::string("the disk refused a SAVE: ") + dos_error_text(m->trap_dos_error));
+      m->trap_dos_error = 0;
+    }
     if (debug_hit) return debug_value & 0xFF;
     if (headless_shell_quit_requested()) return EXIT_OK;
     // The user's text follows whatever the autostart types.

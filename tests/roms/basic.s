@@ -7,9 +7,14 @@
 ;   address; otherwise does nothing;
 ; - SYS <decimal>: calls the address, with A/X/Y/P from $030C-$030F and saved
 ;   back there on return, as BASIC's SYS does.
+; - LOAD"NAME",8 and LOAD"NAME",8,1: the KERNAL's LOAD from device 8 (at
+;   $0801, or at the file's own address with ,1), then READY. or ?LOAD ERROR.
 ; Anything else prints ?SYNTAX  ERROR. An empty line prints nothing. After a
 ; command READY. is printed again.
 
+SETLFS  = $FFBA
+SETNAM  = $FFBD
+LOAD    = $FFD5
 CHRIN   = $FFCF
 CHROUT  = $FFD2
 buf     = $0200         ; input line
@@ -20,6 +25,9 @@ vartab  = $2D
 memsiz  = $37
 ptr     = $22
 TOK_SYS = $9E
+namestart = $FB         ; LOAD's name: its offset in buf, its length,
+namelen = $FC           ; and the secondary address
+secaddr = $FD
 
 .segment "HEADER"
         .word cold, warm
@@ -67,10 +75,16 @@ main:   ldx #$00
         beq main         ; empty line
         ldy #$00
         jsr match        ; "RUN"
-        bcc run
+        bcs :+
+        jmp run
+:
         ldy #cmdsys - cmdrun
         jsr match        ; "SYS"
         bcc sys
+        ldy #cmdload - cmdrun
+        jsr match        ; "LOA"
+        bcs syntax
+        jmp load
 syntax: ldx #<msgsyn
         ldy #>msgsyn
         jsr print
@@ -80,6 +94,73 @@ sys:    jsr skipsp
         jsr number
         bcs syntax
         jsr call
+        jmp ready
+
+load:   lda buf,x
+        cmp #'D'
+        bne @bad
+        inx
+        jsr skipsp
+        lda buf,x
+        cmp #'"'
+        bne @bad
+        inx
+        stx namestart
+        ldy #$00
+@name:  lda buf,x
+        beq @bad
+        cmp #'"'
+        beq @named
+        inx
+        iny
+        bne @name
+@named: sty namelen
+        inx
+        jsr skipsp
+        lda buf,x
+        cmp #','
+        bne @bad
+        inx
+        jsr skipsp
+        lda buf,x
+        cmp #'8'
+        bne @bad
+        inx
+        jsr skipsp
+        lda #$00
+        sta secaddr
+        lda buf,x
+        beq @go
+        cmp #','
+        bne @bad
+        inx
+        jsr skipsp
+        lda buf,x
+        jsr isdigit
+        bcs @bad
+        and #$0F
+        sta secaddr
+        jmp @go
+@bad:   jmp syntax
+@go:    lda #$01
+        ldx #$08
+        ldy secaddr
+        jsr SETLFS
+        lda namelen
+        ldx namestart    ; buf is page-aligned: the offset is the low byte
+        ldy #>buf
+        jsr SETNAM
+        lda #$00
+        ldx #$01
+        ldy #$08
+        jsr LOAD
+        bcs @err
+        stx vartab
+        sty vartab+1
+        jmp ready
+@err:   ldx #<msgload
+        ldy #>msgload
+        jsr print
         jmp ready
 
 ; RUN: only a first line of the form SYS <decimal> is understood.
@@ -159,6 +240,7 @@ match:  stx ptr
 
 cmdrun: .byte "RUN"
 cmdsys: .byte "SYS"
+cmdload: .byte "LOA"
 
 skipsp: lda buf,x
         cmp #' '
@@ -244,3 +326,4 @@ print:  stx ptr
 banner:   .byte "VYN TEST BASIC", $0D, $0D, 0
 msgready: .byte "READY.", $0D, 0
 msgsyn:   .byte "?SYNTAX  ERROR", $0D, 0
+msgload:  .byte "?LOAD  ERROR", $0D, 0

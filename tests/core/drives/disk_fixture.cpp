@@ -195,3 +195,19 @@ P64Chunk p64_track(int half_track, const std::vector<u32>& positions,
   c.data.insert(c.data.end(), rc.out.begin(), rc.out.end());
   return c;
 }
+
+std::vector<u8> make_disk_with_files(const std::vector<std::pair<std::string, std::vector<u8>>>& files,
+                                     bool d81) {
+  auto m = std::make_unique<Machine>();
+  machine_init(m.get(), 44100);
+  auto image = d81 ? make_d81() : make_d64();
+  if (disk_attach(m.get(), image.data(), image.size()) != 0) return {};
+  for (const auto& [name, data] : files)
+    if (disk_write_file(&m->disk, reinterpret_cast<const u8*>(name.data()), int(name.size()), 0, data.data(),
+                        data.size()) != DOS_OK)
+      return {};
+  const u8* out = nullptr;
+  std::size_t len = 0;
+  if (disk_export(m.get(), 0, &out, &len) != 1) return {};
+  return std::vector<u8>(out, out + len);
+}

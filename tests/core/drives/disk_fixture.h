@@ -39,3 +39,8 @@ std::vector<u8> make_p64(const std::vector<P64Chunk>& chunks, u32 version = 0);
 // default to full strength.
 P64Chunk p64_track(int half_track, const std::vector<u32>& positions,
                    const std::vector<u32>& strengths = {});
+
+// A formatted D64 (or D81) with these program files (name, load address and
+// data) written by the DOS file writer, exported as the image file.
+std::vector<u8> make_disk_with_files(const std::vector<std::pair<std::string, std::vector<u8>>>& files,
+                                     bool d81 = false);

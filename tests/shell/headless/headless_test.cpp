@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/drives/disk_fixture.h"
 #include "tests/support/test_machine.h"
 
 namespace fs = std::filesystem;
@@ -606,3 +607,20 @@ TEST_F(Headless, ModelOptionsTakeEffect) {
 }
 
 } // namespace
+
+// With no drive emulated, a disk given as FILE is served by the KERNAL
+// traps: the autostart's LOAD"*",8,1 and RUN start its first program, and a
+// SAVE the disk refuses is reported on standard error.
+TEST_F(Headless, DiskWithoutDriveAutostartsThroughTheTraps) {
+  // 10 SYS 2061, then LDA #$2A / STA $D7FF.
+  const std::vector<u8> stub = {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, '2', '0', '6', '1', 0x00, 0x00,
+                                0x00, 0xA9, 0x2A, 0x8D, 0xFF, 0xD7, 0x4C, 0x13, 0x08};
+  const auto image = make_disk_with_files({{"STUB", stub}, {"OTHER", {0x00, 0x30, 0x60}}});
+  ASSERT_FALSE(image.empty());
+  const std::string d64 = (dir / "game.d64").string();
+  std::ofstream(d64, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+  for (const char* drive : {"--no-true-drive", "--pal"}) {
+    const Result r = run({"--roms", ROMS, drive, "--debug-cart", "--limit-frames", "900", d64});
+    EXPECT_EQ(r.status, 42) << drive << r.err;
+  }
+}
