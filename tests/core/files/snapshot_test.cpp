@@ -230,6 +230,16 @@ TEST(Snapshot, FieldsOutOfRangeAreRefused) {
        }},
       {"REU size", [](Machine* m) { m->reu.size = 100 * 1024; }},
       {"REU masks", [](Machine* m) { m->reu.space = 0x1000000; }},
+      {"tape position past its length", [](Machine* m) {
+         m->tape.length = 100;
+         m->tape.position = 101;
+       }},
+      {"tape length", [](Machine* m) { m->tape.length = TAPE_MAX_PULSES + 1; }},
+      {"disk kind", [](Machine* m) { m->disk.kind = 7; }},
+      {"disk size", [](Machine* m) { m->disk.size = DISK_DATA_CAPACITY + 1; }},
+      {"disk track length", [](Machine* m) { m->disk.track_len[10] = GCR_TRACK_CAPACITY + 1; }},
+      {"1541 half track", [](Machine* m) { m->drive1541.half_track = 90; }},
+      {"1541 replay log", [](Machine* m) { m->drive1541.replay_pos = u8(m->drive1541.log_count + 1); }},
       {"GeoRAM size below a block", [](Machine* m) {
          m->reu.size = 0;
          m->georam.georam_size = 8 * 1024;
