@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/drives/disk.h"
+#include "core/expansion/cartridge.h"
 #include "core/files/autostart.h"
 #include "core/files/program.h"
 #include "core/files/snapshot.h"
@@ -44,12 +45,6 @@ bool is_disk_size(std::size_t len) {
   }
 }
 
-// A file with the cartridge header names a hardware type this build cannot
-// run; anything else named .crt is not a cartridge at all.
-int cart_open_unsupported(Machine*, const u8* data, std::size_t len) {
-  return starts_with(data, len, "C64 CARTRIDGE   ", 16) ? -2 : -1;
-}
-
 // The disk goes into drive 8 first; only a disk that attached resets the
 // machine for LOAD"*",8,1.
 int disk_open(Machine* m, const u8* data, std::size_t len, bool autostart) {
@@ -83,20 +78,20 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
   if (snapshot_is_snapshot(data, len)) return snapshot_load(m, data, len);
   if (is_disk_name(name)) return disk_open(m, data, len, autostart);
   if (len < 8) {
-    if (crt) return cart_open_unsupported(m, data, len);
+    if (crt) return cart_attach_crt(m, data, len);
     if (tap) return tape_insert(m, data, len, autostart);
     if (t64) return t64_attach(m, data, len, autostart);
     return prg_attach(m, data, len, autostart);
   }
   if (starts_with(data, len, "GCR-1541", 8) || starts_with(data, len, "P64-1541", 8))
     return disk_open(m, data, len, autostart);
-  if (crt) return cart_open_unsupported(m, data, len);
+  if (crt) return cart_attach_crt(m, data, len);
   if (len < 16) {
     if (tap) return tape_insert(m, data, len, autostart);
     if (len < 12) return t64 ? t64_attach(m, data, len, autostart)
                              : prg_attach(m, data, len, autostart);
   } else {
-    if (starts_with(data, len, "C64 CARTRIDGE   ", 16)) return cart_open_unsupported(m, data, len);
+    if (starts_with(data, len, "C64 CARTRIDGE   ", 16)) return cart_attach_crt(m, data, len);
     if (tap) return tape_insert(m, data, len, autostart);
   }
   if (starts_with(data, len, "C64-TAPE-RAW", 12)) return tape_insert(m, data, len, autostart);

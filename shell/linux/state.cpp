@@ -48,6 +48,8 @@ void linux_run_command(int command) {
       shell_set_title(frontend_base_title());
     }
     break;
+  case 119: frontend_cart_freeze(); break;
+  case 120: frontend_cart_detach(); break;
   case 133:
     frontend_release_all_input();
     fe->keyboard_joystick = !fe->keyboard_joystick;
