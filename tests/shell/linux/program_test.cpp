@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -141,15 +142,15 @@ std::unique_ptr<Machine> reference_run(const std::string& prg, int frames) {
 // How many times faster than the real machine this build runs the core. The
 // tests that listen to the pace need a build that keeps up with the real
 // machine easily (sanitizer builds may not).
+double core_speed_now() {
+  auto m = test_machine_new();
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 150; i++) machine_run_frame(m.get());
+  const double host = std::chrono::duration<double>(Clock::now() - t0).count();
+  return 150 / 50.124542124542124 / host;
+}
 double core_speed() {
-  static double speed = 0;
-  if (speed == 0) {
-    auto m = test_machine_new();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 150; i++) machine_run_frame(m.get());
-    const double host = std::chrono::duration<double>(Clock::now() - t0).count();
-    speed = 150 / 50.124542124542124 / host;
-  }
+  static const double speed = core_speed_now();
   return speed;
 }
 
@@ -591,6 +592,21 @@ double measure_frame_rate(const std::string& w, const CounterReader& counter) {
 
 constexpr double PAL_FRAME_RATE = 50.124542124542124;
 
+// The program must never run faster than the machine. Slower is a fault
+// only where the host could have kept up: when other work on the host has
+// just slowed the core below twice real time, a low rate says nothing about
+// the pacing and the test is skipped.
+void expect_frame_rate(double rate) {
+  EXPECT_LT(rate, PAL_FRAME_RATE * 1.05) << "faster than the machine";
+  if (rate < PAL_FRAME_RATE * 0.95) {
+    const double speed = core_speed_now();
+    if (speed < 2.0)
+      GTEST_SKIP() << "a frame rate of " << rate << " Hz while the host ran the core at only "
+                   << speed << " times real time: the host was too busy to judge the pace";
+  }
+  EXPECT_GT(rate, PAL_FRAME_RATE * 0.95) << "slower than the machine";
+}
+
 TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
   SKIP_UNLESS_REAL_TIME();
   silent();
@@ -607,10 +623,10 @@ TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
   ASSERT_NE(w, "");
   const double rate = measure_frame_rate(w, counter);
   std::printf("clock-paced frame rate: %.2f Hz\n", rate);
-  EXPECT_NEAR(rate, PAL_FRAME_RATE, PAL_FRAME_RATE * 0.05);
   EXPECT_EQ(capture("cat /proc/" + std::to_string(vyn_) + "/task/*/comm").find("vyn-audio"),
             std::string::npos)
       << "no sound thread without the library";
+  expect_frame_rate(rate);
 }
 
 // A PulseAudio daemon of its own with one null sink named "test".
@@ -686,20 +702,28 @@ TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
   }
   const double rms = std::sqrt(power / tail.size());
   ASSERT_GT(rms, 500.0) << "no tone was heard";
-  // Rising zero crossings with a little hysteresis.
-  int crossings = 0;
+  // Rising crossings with a little hysteresis. On a loaded host the sound
+  // can stall for a moment (the ring repeats its last sample): the pitch is
+  // the median length of ten periods, which a stall lengthens only in the few
+  // stretches that hold it.
+  std::vector<size_t> rising;
   bool low = tail[0] < 0;
   const double h = rms / 4;
-  for (double v : tail) {
-    if (low && v > h) {
-      crossings++;
+  for (size_t i = 0; i < tail.size(); i++) {
+    if (low && tail[i] > h) {
+      rising.push_back(i);
       low = false;
-    } else if (!low && v < -h) {
+    } else if (!low && tail[i] < -h) {
       low = true;
     }
   }
-  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", crossings / 2.0, rms);
-  EXPECT_NEAR(crossings / 2.0, 1000.0, 20.0) << "Hz";
+  ASSERT_GT(rising.size(), 100u) << "too few periods";
+  std::vector<size_t> spans;
+  for (size_t i = 0; i + 10 < rising.size(); i++) spans.push_back(rising[i + 10] - rising[i]);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const double hz = 44100.0 * 10 / double(spans[spans.size() / 2]);
+  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", hz, rms);
+  EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
 }
 
 TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
@@ -715,7 +739,7 @@ TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
             std::string::npos);
   const double rate = measure_frame_rate(w, counter);
   std::printf("sound-paced frame rate: %.2f Hz\n", rate);
-  EXPECT_NEAR(rate, PAL_FRAME_RATE, PAL_FRAME_RATE * 0.05);
+  expect_frame_rate(rate);
 }
 
 }  // namespace
