@@ -1,5 +1,6 @@
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
+#include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
 #include "frontend/pending.h"
@@ -79,7 +80,7 @@ void frontend_startup_finish(const std::string& first_argument) {
     install_carried_roms(fe);
   else
     frontend_search_roms();
-  pending_update_menu_states();
+  frontend_update_menu_states();
   if (fe->single_game) {
     if (m->roms_loaded)
       frontend_open_data(fe->game_name, fe->game_payload.data, fe->game_payload.length, true);
