@@ -1,8 +1,4 @@
 // Saving the disk in the drive to a file, as attached or as G64.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "core/drives/disk.h"
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
@@ -26,16 +22,6 @@ std::string with_g64_extension(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot < base) return path;
   return path.substr(0, dot) + ".g64";
-}
-
-// Empty when the whole file was written and closed; else the reason.
-std::string write_whole(const std::string& path, const u8* data, std::size_t length) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return std::strerror(errno);
-  std::string problem;
-  if (std::fwrite(data, 1, length, f) != length) problem = std::strerror(errno);
-  if (std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
-  return problem;
 }
 
 }  // namespace
@@ -62,7 +48,7 @@ void frontend_save_disk(int mode) {
     frontend_show_problem(SHELL_ERROR, 73, *chosen);
     return;
   }
-  const std::string problem = write_whole(*chosen, bytes, length);
+  const std::string problem = frontend_write_file(*chosen, bytes, length);
   if (!problem.empty()) {
     // The changes are not in any file yet: the disk still holds them.
     m->disk.modified = was_modified;

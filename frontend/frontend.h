@@ -3,6 +3,7 @@
 // search, the frame step with its pacing rules, the status text, the mouse
 // pointer, the picture geometry and opening files. It talks to the platform
 // only through frontend/shell.h.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -201,3 +202,7 @@ bool frontend_confirm_disk_change();
 // (G64 when the name ends in .g64) or as G64.
 enum : int { SAVE_DISK_AS_ATTACHED = 0, SAVE_DISK_AS_G64 = 1 };
 void frontend_save_disk(int mode);
+// The tape in the datasette as a TAP file, to a name the user chooses.
+void frontend_save_tape();
+// Writes a file whole; empty when it was, else the reason.
+std::string frontend_write_file(const std::string& path, const u8* data, std::size_t length);

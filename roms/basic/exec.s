@@ -155,6 +155,117 @@ skipy:  tya
         inc txtptr+1
 :       rts
 
+; ON expression GOTO/GOSUB line, line...: the n-th line; none when n is 0
+; or past the list.
+ston:   jsr frmnum
+        jsr getbyt
+        stx tmpb
+        jsr chrgot
+        cmp #TOK_GOTO
+        beq :+
+        cmp #TOK_GOSUB
+        bne @bad
+:       sta tmpb2
+        lda tmpb
+        bne @l
+        jmp stdata
+@l:     jsr chrget
+        bcs @bad         ; a line number
+        dec tmpb
+        beq @take
+        jsr linget
+        jsr chrgot
+        cmp #','
+        beq @l
+        rts
+@take:  lda tmpb2
+        cmp #TOK_GOSUB
+        beq :+
+        jsr chrgot
+        jmp goto
+:       jmp stgosub
+@bad:   jmp syntax
+
+; OPEN file [, device [, secondary address [, "name"]]]
+stopen: jsr frmnum
+        jsr getbyt
+        stx tmpb
+        lda #$01
+        sta devnum
+        lda #$00
+        sta secadr
+        sta namlen
+        jsr chrgot
+        beq @open
+        jsr chkcom
+        jsr frmnum
+        jsr getbyt
+        stx devnum
+        jsr chrgot
+        beq @open
+        jsr chkcom
+        jsr frmnum
+        jsr getbyt
+        stx secadr
+        jsr chrgot
+        beq @open
+        jsr chkcom
+        jsr frmevl
+        bit valtyp
+        bmi :+
+        ldx #ERR_TYPE
+        jmp error
+:       lda fac+3
+        sta namlen
+        lda fac+1
+        sta fnptr
+        lda fac+2
+        sta fnptr+1
+@open:  lda namlen
+        ldx fnptr
+        ldy fnptr+1
+        jsr SETNAM
+        lda tmpb
+        ldx devnum
+        ldy secadr
+        jsr SETLFS
+        jsr OPEN
+        bcc :+
+        jmp kerr
+:       rts
+
+; CLOSE file
+stclose: jsr frmnum
+        jsr getbyt
+        txa
+        jsr CLOSE
+        bcc :+
+        jmp kerr
+:       rts
+
+; PRINT# file [, items]: PRINT to the file. CMD file [, items]: the same,
+; and the output stays there.
+stprtf: jsr chanout
+        beq :+
+        jsr chkcom
+:       jsr stprint
+        jsr CLRCHN
+        lda #$00
+        sta channl
+        rts
+stcmd:  jsr chanout
+        beq :+
+        jsr chkcom
+        jmp stprint
+:       rts
+chanout: jsr frmnum
+        jsr getbyt
+        stx channl
+        jsr CHKOUT
+        bcc :+
+        jmp kerr
+:       jmp chrgot
+
 ; NEW
 stnew:  bne @bad
         jsr scrtch
@@ -534,8 +645,8 @@ stmtab: .word stend-1, stfor-1, stnext-1, stdata-1        ; END FOR NEXT DATA
         .word notyet-1, notyet-1, notyet-1, stread-1      ; INPUT# INPUT DIM READ
         .word stlet-1, goto-1, strun-1, stif-1            ; LET GOTO RUN IF
         .word strestore-1, stgosub-1, streturn-1, strem-1 ; RESTORE GOSUB RETURN REM
-        .word ststop-1, notyet-1, stwait-1, stload-1      ; STOP ON WAIT LOAD
+        .word ststop-1, ston-1, stwait-1, stload-1        ; STOP ON WAIT LOAD
         .word stsave-1, stverify-1, notyet-1, stpoke-1    ; SAVE VERIFY DEF POKE
-        .word notyet-1, stprint-1, stcont-1, stlist-1     ; PRINT# PRINT CONT LIST
-        .word stclr-1, notyet-1, stsys-1, notyet-1        ; CLR CMD SYS OPEN
-        .word notyet-1, notyet-1, stnew-1                 ; CLOSE GET NEW
+        .word stprtf-1, stprint-1, stcont-1, stlist-1     ; PRINT# PRINT CONT LIST
+        .word stclr-1, stcmd-1, stsys-1, stopen-1         ; CLR CMD SYS OPEN
+        .word stclose-1, notyet-1, stnew-1                ; CLOSE GET NEW

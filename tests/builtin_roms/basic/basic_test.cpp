@@ -430,6 +430,16 @@ TEST_P(Basic, VariablesLoopsSubroutinesAndData) {
   EXPECT_EQ(run("PRINT TI>0;ST\r")[1], "-1  0");
 }
 
+TEST_P(Basic, OnGotoGosubAndPrintToAFile) {
+  ASSERT_TRUE(type("10 FORN=0TO4:ONN GOSUB100,200,300:NEXT\r"
+                   "20 ON 2 GOTO 30,40:PRINT \"X\"\r30 PRINT \"3\":END\r40 PRINT \"4\":END\r"
+                   "100 PRINT \"A\";:RETURN\r200 PRINT \"B\";:RETURN\r300 PRINT \"C\";:RETURN\r"));
+  EXPECT_EQ(run("RUN\r"), (Rows{"RUN", "ABC4", "READY."}));
+  // Device 3 is the screen.
+  EXPECT_EQ(run("OPEN 3,3:PRINT#3,\"HI\";5:CLOSE 3\r"), (Rows{"OPEN 3,3:PRINT#3,\"HI\";5:CLOSE 3", "HI 5", "READY."}));
+  EXPECT_EQ(m->ram[0x13], 0);  // output back to the screen
+}
+
 TEST_P(Basic, TheStackHoldsLoopsAndSubroutinesWithinItsRoom) {
   // A FOR of a variable that has a loop open replaces that loop; endless
   // GOSUBs run out of room with an error instead of overrunning the stack.

@@ -3,6 +3,7 @@
 // GCR, byte ready, write mode.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/drives/disk.h"
@@ -97,6 +98,36 @@ TEST(Drive1541Disk, WriteProtectedDiskRefusesTheWrite) {
   ASSERT_TRUE(host_run(m.get(), write, 20000000));
   EXPECT_EQ(m->ram[STATUS], 4);
   EXPECT_FALSE(disk_is_modified(m.get()));
+}
+
+// A sector read with the drive run late and with it run in lockstep: the
+// two machines end in the same state.
+TEST(Drive1541Disk, LateDriveReadingMatchesLockstep) {
+  auto late = drive_machine_new();
+  auto step = drive_machine_new();
+  step->drive1541.lockstep = 1;
+  const auto d64 = make_d64();
+  for (Machine* m : {late.get(), step.get()}) {
+    ASSERT_TRUE(test_boot(m));
+    ASSERT_EQ(disk_attach(m, d64.data(), d64.size()), 0);
+    HostScript read = command(m, 'R', 20, 7);
+    status(read).talk(2).recv(SECTOR_IN, 0).untalk();
+    ASSERT_TRUE(host_run(m, read, 40000000));
+    EXPECT_EQ(m->ram[STATUS], 0);
+  }
+  EXPECT_EQ(std::memcmp(late->ram + SECTOR_IN, d64.data() + offset_of(20, 7), 256), 0);
+  while (late->cycle < step->cycle) test_run_cycles(late.get(), 1);
+  while (step->cycle < late->cycle) test_run_cycles(step.get(), 1);
+  ASSERT_EQ(late->cycle, step->cycle);
+  drive1541_sync(late.get());
+  drive1541_sync(step.get());
+  const Drive1541& a = late->drive1541;
+  const Drive1541& b = step->drive1541;
+  // Everything but the switch itself and the CPU's wiring.
+  EXPECT_EQ(std::memcmp(&a, &b, offsetof(Drive1541, lockstep)), 0);
+  EXPECT_EQ(a.synced, b.synced);
+  EXPECT_EQ(std::memcmp(&a.cpu, &b.cpu, offsetof(Cpu65xx, read)), 0);
+  EXPECT_EQ(std::memcmp(late->ram, step->ram, sizeof late->ram), 0);
 }
 
 }  // namespace

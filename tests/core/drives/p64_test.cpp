@@ -79,6 +79,16 @@ TEST(P64Flux, TransitionsCellsApartReadAsOnesAndZeros) {
   for (int b : bits) s += char('0' + b);
   EXPECT_NE(s.find("1101001110010"), std::string::npos) << s.substr(0, 60);
   EXPECT_EQ(n, 3200000 / 52);
+
+  // One transition, at tick 20000: every fourth cell reads 1 up to it (385
+  // bits by tick 20040), and the cell after it reads 1 out of turn. No
+  // transition happens at the index.
+  const u32 one = 20000;
+  gcr_flux_to_bits(&one, 1, 3, out);
+  const auto single = unpack(out, 400);
+  for (int i = 0; i < 385; ++i) ASSERT_EQ(single[i], i % 4 == 0) << i;
+  EXPECT_EQ(single[385], 1);
+  EXPECT_EQ(single[386], 0);
 }
 
 // Track 1 of a D64, without skew, recorded as flux: a transition at each

@@ -1,5 +1,13 @@
 // The front end and the datasette: loading from tape speeds up like loading
 // from disk, and a recording that runs out of room is reported once.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/machine/machine.h"
@@ -80,6 +88,68 @@ TEST_F(TapeFrames, FullTapeIsShownOnce) {
   port_write(m, 1, 0x0F);
   frontend_after_frames();
   EXPECT_EQ(sh.messages.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class TapeSave : public TapeFrames {
+ protected:
+  void SetUp() override {
+    TapeFrames::SetUp();
+    path = ::testing::TempDir() + "vyn-tape-save-" + std::to_string(::getpid()) + ".tap";
+    std::remove(path.c_str());
+  }
+  void TearDown() override {
+    std::remove(path.c_str());
+    TapeFrames::TearDown();
+  }
+  std::vector<u8> written() {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
+  }
+  std::string path;
+};
+
+TEST_F(TapeSave, WritesTheTapeToTheChosenFile) {
+  Machine* m = frontend_machine();
+  FakeShell& sh = fake_shell();
+  sh.file_answer = path;
+  frontend_save_tape();
+  EXPECT_TRUE(sh.file_dialogs.empty()) << "no tape: no dialog";
+  tape_control(m, TAPE_RECORD);
+  frontend_save_tape();
+  ASSERT_EQ(sh.file_dialogs.size(), 1u);
+  EXPECT_EQ(sh.file_dialogs[0].kind, DIALOG_TAPES);
+  EXPECT_TRUE(sh.file_dialogs[0].save);
+  EXPECT_EQ(sh.file_dialogs[0].default_extension, "tap");
+  std::vector<u8> want;
+  ASSERT_EQ(tape_save(m, &want), TAPE_SAVE_OK);
+  EXPECT_EQ(written(), want);
+  EXPECT_TRUE(sh.messages.empty());
+}
+
+TEST_F(TapeSave, FailureAndATruncatedTapeAreReported) {
+  Machine* m = frontend_machine();
+  FakeShell& sh = fake_shell();
+  motor(m, true);
+  tape_control(m, TAPE_RECORD);
+  sh.file_answer = ::testing::TempDir() + "no-such-folder-vyn/x.tap";
+  frontend_save_tape();
+  ASSERT_EQ(sh.messages.size(), 1u);
+  EXPECT_EQ(sh.messages[0].kind, SHELL_ERROR);
+  EXPECT_NE(sh.messages[0].text.find("Cannot save the tape."), std::string::npos);
+
+  m->tape.position = m->tape.length = TAPE_MAX_PULSES;
+  m->cycle += 100;
+  port_write(m, 1, 0x0F);  // no room for this entry
+  ASSERT_EQ(m->tape.full, 1);
+  sh.file_answer = path;
+  frontend_save_tape();
+  EXPECT_EQ(written().size(), TAP_HEADER_SIZE + TAPE_MAX_PULSES) << "what the tape holds";
+  ASSERT_EQ(sh.messages.size(), 2u);
+  EXPECT_EQ(sh.messages[1].text, TAPE_FULL_TEXT);
 }
 
 }  // namespace

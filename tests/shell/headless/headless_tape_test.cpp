@@ -51,7 +51,7 @@ class HeadlessTape : public ::testing::Test {
   int run(const std::vector<std::string>& args) {
     std::string cmd = "'" + BINARY + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " >/dev/null 2>'" + path("stderr") + "'";
+    cmd += " >'" + path("stdout") + "' 2>'" + path("stderr") + "'";
     const int raw = std::system(cmd.c_str());
     std::ifstream e(dir / "stderr");
     err.assign(std::istreambuf_iterator<char>(e), {});
@@ -98,6 +98,19 @@ TEST_F(HeadlessTape, MountedTapeIsNotStartedAndComesBackUnchanged) {
             0)
       << err;
   EXPECT_EQ(test_read_file(path("out.tap")), tap);
+}
+
+// A tape given as FILE starts: the machine resets and LOAD and RUN are
+// typed once BASIC waits (the test ROMs' BASIC has no tape LOAD and says so).
+TEST_F(HeadlessTape, TapeGivenAsFileAutostarts) {
+  write("game.tap", tap_of(1, {10, 20}));
+  ASSERT_EQ(run({"--roms", ROMS, "--limit-frames", "300", "--screen-text", path("game.tap")}), 0)
+      << err;
+  std::ifstream f(dir / "stdout");
+  const std::string screen(std::istreambuf_iterator<char>(f), {});
+  const auto load = screen.find("\nLOAD\n");
+  ASSERT_NE(load, std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nRUN\n", load), std::string::npos) << screen;
 }
 
 TEST_F(HeadlessTape, FailuresEndWithStatusThree) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -479,6 +480,57 @@ TEST(WindowEvents, TheWindowManagerLeavingFullScreenIsRecorded) {
   gdk_event_free(ev);
   EXPECT_FALSE(fe->fullscreen);
   EXPECT_EQ(settings_get_string(g_store, "window", "fullscreen").value_or(""), "0");
+}
+
+// The drive indicator in the picture's bottom right corner: a box with the
+// LED's dot and the track number while the drive's motor runs or its LED
+// is lit, nothing otherwise.
+TEST(PictureArea, TheDriveIndicatorShowsMotorLedAndTrack) {
+  Machine* m = frontend_machine();
+  const auto rom = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/testdrive1541.bin");
+  ASSERT_EQ(rom.size(), 16384u);
+  ASSERT_EQ(drive1541_set_rom(m, rom.data()), 0);
+  for (u32& p : m->framebuffer) p = 0xFF000000 | 0x352879;
+  frontend()->status_text.clear();
+  resize_area(2 * FB_WIDTH, 2 * FB_HEIGHT);
+  auto count = [](const std::vector<u32>& px, u32 colour) {
+    int n = 0;
+    for (u32 c : px) n += c == colour;
+    return n;
+  };
+  struct Case {
+    u8 pb;  // VIA 2 port B: bit 2 motor, bit 3 LED
+    bool shown;
+    u32 dot;
+  };
+  drive1541_write(m, 0x1C02, 0x6F);  // stepper phase 0 held, motor and LED out
+  for (const Case c : {Case{0x00, false, 0}, Case{0x04, true, 0x601A16}, Case{0x0C, true, 0xFF4030},
+                       Case{0x08, true, 0xFF4030}}) {
+    SCOPED_TRACE(int(c.pb));
+    drive1541_write(m, 0x1C00, c.pb);
+    int w = 0, h = 0;
+    const std::vector<u32> px = draw_area(&w, &h);
+    const PixelRect pic = frontend_picture_rect(w, h);
+    if (!c.shown) {
+      EXPECT_EQ(count(px, 0x100E18), 0);
+      continue;
+    }
+    EXPECT_GT(count(px, 0x100E18), 100) << "the box";
+    EXPECT_GT(count(px, c.dot), 20) << "the dot in the LED's colour";
+    EXPECT_GT(count(px, 0xF0EDFA), 10) << "the track number";
+    // Right of the picture's middle, in its lower part.
+    int box_x = w, box_y = h;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        if (px[(size_t)y * w + x] == 0x100E18) {
+          box_x = std::min(box_x, x);
+          box_y = std::min(box_y, y);
+        }
+    EXPECT_GT(box_x, pic.x + pic.w / 2);
+    EXPECT_GT(box_y, pic.y + pic.h / 2);
+  }
+  EXPECT_EQ(frontend_drive_status() >> 8, 18u) << "the head on track 18 after the reset";
+  drive1541_set_rom(m, nullptr);
 }
 
 }  // namespace
