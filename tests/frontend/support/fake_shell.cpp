@@ -14,6 +14,11 @@ void shell_message(int kind, const std::string& text) { g_fake.messages.push_bac
 
 int shell_ask(const std::string& text, int) {
   g_fake.asks.push_back(text);
+  if (!g_fake.ask_answers.empty()) {
+    const int a = g_fake.ask_answers.front();
+    g_fake.ask_answers.erase(g_fake.ask_answers.begin());
+    return a;
+  }
   return g_fake.ask_answer;
 }
 

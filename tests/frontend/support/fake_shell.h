@@ -37,6 +37,7 @@ struct FakeShell {
 
   // Script.
   int ask_answer = 1;  // SHELL_NO
+  std::vector<int> ask_answers;  // taken first, in order, before ask_answer
   std::optional<std::string> folder_answer;
   std::optional<std::string> file_answer;
   int capture_answer = 0;
