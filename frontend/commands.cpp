@@ -15,7 +15,6 @@
 #include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "frontend/messages.h"
-#include "frontend/pending.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
 
@@ -101,18 +100,6 @@ void save_snapshot() {
   if (!problem.empty()) frontend_show_problem(SHELL_ERROR, 75, *path + ": " + problem);
 }
 
-void save_tape() {
-  Machine* m = frontend_machine();
-  if (!m->tape.inserted) return;
-  auto path = shell_choose_file(DIALOG_TAPES, true, message_text(25), "", "tap");
-  if (!path) return;
-  std::vector<u8> bytes;
-  std::string problem;
-  if (tape_save(m, &bytes) == TAPE_SAVE_NONE) problem = "no tape";
-  else problem = write_whole(*path, bytes.data(), bytes.size());
-  if (!problem.empty()) frontend_show_problem(SHELL_ERROR, 74, *path + ": " + problem);
-}
-
 void set_expansion(int n) {
   FrontEnd* fe = frontend();
   fe->expansion = n;
@@ -167,14 +154,11 @@ void run(int n) {
     case 113: tape_control(m, TAPE_STOP); break;
     case 114: tape_control(m, TAPE_REWIND); break;
     case 115: tape_control(m, TAPE_RECORD); break;
-    case 116: save_tape(); break;
+    case 116: frontend_save_tape(); break;
     case 117: tape_eject(m); break;
     case 118: open_with_dialog(DIALOG_CARTRIDGES, 27, true); break;
-    case 119: pending_cart_freeze(m); break;
-    case 120:
-      pending_cart_detach(m);
-      shell_set_title(frontend_base_title());
-      break;
+    case 119: frontend_cart_freeze(); break;
+    case 120: frontend_cart_detach(); break;
     case 121: case 122: case 123: case 124: set_expansion(n); break;
     case 125: case 126:
       fe->ntsc = n == 126;

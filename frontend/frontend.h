@@ -196,6 +196,10 @@ std::optional<std::vector<u8>> frontend_read_file(const std::string& path,
 void frontend_show_problem(int kind, int message, const std::string& detail);
 void frontend_open_path(const std::string& path, bool autostart);
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart);
+// The cartridge commands: the freeze button (F9) and removing the cartridge
+// (the machine resets, the title goes back to the program's own).
+void frontend_cart_freeze();
+void frontend_cart_detach();
 // Agrees when the attached disk holds no unsaved changes or the user lets it go.
 bool frontend_confirm_disk_change();
 // Asks for a file name and saves the disk in the drive there: as attached

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "core/expansion/cartridge.h"
 #include "core/files/open_file.h"
 #include "core/files/snapshot.h"
 #include "core/machine/machine.h"
@@ -27,6 +28,22 @@ void take_config_from_machine(FrontEnd* fe, const Machine* m) {
   fe->frame_period = 0;
 }
 
+// The refusal of a cartridge names the hardware type the file asks for.
+std::string unsupported_cartridge_detail(const std::string& name, const u8* data, u64 length) {
+  const int type = cart_crt_type(data, std::size_t(length));
+  return type < 0 ? name : name + " (CRT type " + std::to_string(type) + ")";
+}
+
+// A RamCart keeps its memory in the RAM expansions' buffer: attaching one has
+// switched the expansion off, and the user is told.
+void note_ramcart_took_expansion(FrontEnd* fe, const Machine* m, bool expansion_was_on) {
+  if (!expansion_was_on || !m->cart.present || m->cart.type != CART_RAMCART) return;
+  fe->expansion = EXPANSION_NONE;
+  fe->status_text = "RAM expansion switched off: the RamCart uses its memory";
+  fe->status_expiry = shell_now_ms() + 5000;
+  shell_redraw();
+}
+
 }  // namespace
 
 bool frontend_confirm_disk_change() {
@@ -44,13 +61,25 @@ bool frontend_confirm_disk_change() {
 
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart) {
   Machine* m = frontend_machine();
+  const bool expansion_was_on = m->reu.size != 0 || m->georam.georam_size != 0;
   const int r = machine_open_file(m, name.c_str(), data, std::size_t(length), autostart);
   if (r < 0) {
-    frontend_show_problem(SHELL_WARNING, r == -2 ? 71 : 72, name);
+    frontend_show_problem(SHELL_WARNING, r == -2 ? 71 : 72,
+                          r == -2 ? unsupported_cartridge_detail(name, data, length) : name);
     return false;
   }
   if (snapshot_is_snapshot(data, length)) take_config_from_machine(frontend(), m);
+  note_ramcart_took_expansion(frontend(), m, expansion_was_on);
   return true;
+}
+
+void frontend_cart_freeze() { cart_freeze(frontend_machine()); }
+
+void frontend_cart_detach() {
+  Machine* m = frontend_machine();
+  if (!m->cart.present) return;
+  cart_detach(m);
+  shell_set_title(frontend_base_title());
 }
 
 void frontend_open_path(const std::string& path, bool autostart) {

@@ -17,7 +17,3 @@ inline void pending_game_container_read(FrontEnd*) {}
 inline bool pending_game_payload_open(FrontEnd*) { return false; }
 inline void pending_game_apply_conf(FrontEnd*) {}
 
-// Cartridges: none can be attached yet, so there is nothing to freeze or
-// take out.
-inline void pending_cart_freeze(Machine*) {}
-inline void pending_cart_detach(Machine*) {}

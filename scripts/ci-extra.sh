@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Extra CI step: the file-opening fuzzer for 60 seconds from the kept corpus.
+# Extra CI step: the file-opening fuzzer for 60 seconds, then the tape and
+# CRT loaders for 45 each, every one from its kept corpus.
 # A crash, a sanitizer report or a rejected file that changed the machine
 # ends the fuzzer with a non-zero status, and so this script and CI.
 set -euo pipefail
@@ -38,3 +39,10 @@ VYN_FUZZ_SEED_DIR="$work/snapshot" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=pri
   build-fuzz/fuzz/snapshot_fuzz -max_total_time=45 -max_len=400000 -timeout=20 \
   -rss_limit_mb=4096 -artifact_prefix=build-fuzz/ "$work/snapshot"
 echo "snapshot fuzzer: no crash in 45 s"
+# The CRT loader, from its own corpus of small cartridge images.
+cmake --build build-fuzz --target crt_fuzz
+mkdir -p "$work/crt"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build-fuzz/fuzz/crt_fuzz -max_total_time=45 -max_len=40000 -timeout=10 \
+  -rss_limit_mb=4096 -artifact_prefix=build-fuzz/crt- "$work/crt" fuzz/corpus/crt_fuzz
+echo "crt fuzzer: no crash in 45 s"

@@ -85,6 +85,7 @@ int reu_set_size(Machine* m, u32 kb) {
   std::memset(&r, 0, offsetof(Reu, mem));
   machine_quiet_end(m);
   if (kb == 0) return 0;
+  cart_remove_ramcart(m);
   georam_set_size(m, 0);
   r.size = kb * 1024;
   r.wrap = kb == 128 ? 0x20000 : 0x80000;
@@ -337,6 +338,7 @@ int georam_set_size(Machine* m, u32 kb) {
   g.georam_page = 0;
   g.georam_block = 0;
   if (kb == 0) return 0;
+  cart_remove_ramcart(m);
   reu_set_size(m, 0);
   g.georam_size = kb * 1024;
   reu_fill_power_on(m->reu.mem, g.georam_size, false);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/drives/disk.h"
+#include "core/expansion/cartridge.h"
 #include "core/files/autostart.h"
 #include "core/files/program.h"
 #include "core/files/snapshot.h"
@@ -42,12 +43,6 @@ bool is_disk_size(std::size_t len) {
   default:
     return false;
   }
-}
-
-// A file with the cartridge header names a hardware type this build cannot
-// run; anything else named .crt is not a cartridge at all.
-int cart_open_unsupported(Machine*, const u8* data, std::size_t len) {
-  return starts_with(data, len, "C64 CARTRIDGE   ", 16) ? -2 : -1;
 }
 
 // The disk goes into drive 8 first; only a disk that attached resets the
@@ -118,7 +113,7 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
   switch (machine_file_kind(name, data, len)) {
   case FILE_KIND_SNAPSHOT: return snapshot_load(m, data, len);
   case FILE_KIND_DISK: return disk_open(m, data, len, autostart);
-  case FILE_KIND_CARTRIDGE: return cart_open_unsupported(m, data, len);
+  case FILE_KIND_CARTRIDGE: return cart_attach_crt(m, data, len);
   case FILE_KIND_TAPE: return tape_insert(m, data, len, autostart);
   case FILE_KIND_T64: return t64_attach(m, data, len, autostart);
   case FILE_KIND_P00: return p00_attach(m, data, len, autostart);

@@ -168,7 +168,7 @@ void machine_cycle_busy(Machine* m) {
   cia_cycle(&m->cia1);
   cia_cycle(&m->cia2);
   if (tape_moving(m)) tape_tick(m);
-  if (m->cart.present) cart_tick(m);
+  if (cart_ticking(m->cart)) cart_tick(m);
   ++m->cycle;
   // The 1541 runs late (drive1541_batch.h) unless held in lockstep.
   if (drive1541_active(m)) {
@@ -184,7 +184,7 @@ void machine_cycle_busy(Machine* m) {
   const u8 nmi = m->cia2.irq | m->restore_key | m->cart.nmi;
   if (nmi != m->cpu.nmi_line) cpu_set_nmi(&m->cpu, nmi, m->cycle);
   m->quiet_from = m->quiet_end = m->cycle;
-  if (m->quiet_off || m->cart.present || (drive1541_active(m) && m->drive1541.lockstep) ||
+  if (m->quiet_off || cart_ticking(m->cart) || (drive1541_active(m) && m->drive1541.lockstep) ||
       drive1581_active(m))
     return;
   // The mains tick falls in the cycle that brings tod_divider to tod_period

@@ -42,8 +42,8 @@ void pla_map_update(Machine* m);
 // Recomputes pla_config from the port and the cartridge's GAME/EXROM lines.
 inline void pla_update(Machine* m) {
   u8 c = (m->port_data | u8(~m->port_ddr)) & 7;
-  if (m->cart.exrom_low) c |= PLA_EXROM_LOW;
-  if (m->cart.game_low) c |= PLA_GAME_LOW;
+  if (m->cart.exrom) c |= PLA_EXROM_LOW;
+  if (m->cart.game) c |= PLA_GAME_LOW;
   m->pla_config = c;
   pla_map_update(m);
 }

@@ -27,6 +27,13 @@ u8 SPRITE_AEC[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_XPOS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 u16 VIC_CYCLE_FLAGS[VIC_MODELS][VIC_MAX_CYCLES + 1];
 
+// The first cycle in which a bad line arising in mid-line replaces the
+// g-access with the wake-up fetch, [new VIC]. The 6569 makes its ordinary
+// idle fetch in cycle 17 (a $11 write in 16) and the wake-up fetch late in
+// the line (a write around 53); where between 18 and 54 it starts is not
+// known. The 8565's boundary is not known: it stays at the first g-access.
+constexpr int WAKE_FETCH_FROM[2] = {18, 16};
+
 static int wrap_cycle(int c, int n) {
   while (c < 1) c += n;
   while (c > n) c -= n;
@@ -94,11 +101,11 @@ void vic_build_tables() {
 u8 vic_fetch(Machine* m, u16 addr14) { return vic_phase1_fetch(m, addr14); }
 
 u8 vic_fetch_phi2(Machine* m, u16 addr14) {
-  return fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi2);
+  return fetch_view(m, addr14 & 0x3FFF, m->cart.vic_ultimax & 2);
 }
 
 bool vic_is_charrom(Machine* m, u16 addr14) {
-  return !m->cart.ultimax_phi1 && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
+  return !(m->cart.vic_ultimax & 1) && (addr14 & 0x3000) == 0x1000 && !(vic_bank(m) & 0x4000);
 }
 
 // The Framebuffer row of the current raster line: only the model's shown
@@ -280,7 +287,7 @@ void vic_line_change(Machine* m, VicII& v, const VicModelInfo& t, int c, u8 d011
 
 void vic_display_state(Machine* m, VicII& v, int c, u16 f) {
   if (v.bl_cond) {
-    if (v.idle && !v.bad_line && (f & VCF_GFX)) {
+    if (v.idle && !v.bad_line && (f & VCF_GFX) && c >= WAKE_FETCH_FROM[v.new_vic]) {
       // The condition arose in mid-line: the sequencer wakes with one fetch
       // from the chip's half-decoded address.
       v.g_data = vic_phase1_fetch(m, v.new_vic ? 0x3807 : 0x38FF);

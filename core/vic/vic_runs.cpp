@@ -545,7 +545,7 @@ void vic_catch_up(Machine* m) {
   if (!n) return;
   // The state is the one the run was planned in: whatever could change it
   // caught up first.
-  if (m->cart.ultimax_phi1 | m->cart.ultimax_phi2) {
+  if (m->cart.vic_ultimax) {
     // The cartridge's view may hand back the bus byte: every fetch is made.
     for (int i = 0; i < n; i++) vic_step(m);
   } else if (v.quiet) {

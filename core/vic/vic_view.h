@@ -25,7 +25,7 @@ inline u8 fetch_view(Machine* m, u16 a, u8 ultimax) {
 
 // vic_fetch for the chip's own cycle code: the byte is left on the bus.
 inline u8 vic_phase1_fetch(Machine* m, u16 addr14) {
-  const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.ultimax_phi1);
+  const u8 b = fetch_view(m, addr14 & 0x3FFF, m->cart.vic_ultimax & 1);
   m->vic.last_bus = b;
   return b;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/drives/disk.h"
+#include "core/expansion/cartridge.h"
 #include "core/files/autostart.h"
 #include "core/files/snapshot.h"
 #include "core/machine/kernal.h"
@@ -217,6 +218,39 @@ bool headless_save_snapshot(Machine* m, const std::string& path) {
   return true;
 }
 
+// --mount-crt: only a cartridge image is taken, whatever its name; the
+// machine resets into it.
+bool headless_mount_cartridge(const std::string& path) {
+  std::string problem;
+  auto bytes = frontend_read_file(path, &problem);
+  if (!bytes) {
+    frontend_show_problem(SHELL_ERROR, 69, problem);
+    return false;
+  }
+  if (cart_crt_type(bytes->data(), bytes->size()) < 0) {
+    frontend_show_problem(SHELL_ERROR, 72, path);
+    return false;
+  }
+  headless_shell_set_warnings_are_errors(true);
+  const bool attached = frontend_open_data(path + ".crt", bytes->data(), bytes->size(), true);
+  headless_shell_set_warnings_are_errors(false);
+  return attached;
+}
+
+// --save-crt at exit: the cartridge with whatever its flash holds now.
+bool headless_save_cartridge(const std::string& path) {
+  std::vector<u8> image;
+  if (!cart_save_crt(frontend_machine(), &image)) {
+    fail("no cartridge to write to " + path);
+    return false;
+  }
+  if (!headless_write_bytes(path, image)) {
+    fail("cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
 u64 frame_cycles(const Machine* m) {
   switch (m->model) {
   case MODEL_NTSC: return 263 * 65;
@@ -281,6 +315,8 @@ int finish(Run* r, int status) {
   if (!headless_save_disk(m, o.save_disk, o.save_disk_form) && status == EXIT_OK)
     status = EXIT_UNUSABLE;
   if (!headless_save_snapshot(m, o.snapshot) && status == EXIT_OK) status = EXIT_UNUSABLE;
+  if (!o.save_crt.empty() && !headless_save_cartridge(o.save_crt) && status == EXIT_OK)
+    status = EXIT_UNUSABLE;
   if (o.screen_text) std::fputs(headless_screen_text(m).c_str(), stdout);
   if (o.bench) {
     const double host =
@@ -298,9 +334,14 @@ int finish(Run* r, int status) {
 int run(Run* r) {
   Machine* m = r->m;
   const HeadlessOptions& o = *r->o;
+  bool frozen = false;
   for (;;) {
     if (g_stop_signal != 0) return stop_status();
     if (o.limit_frames && r->frames >= o.limit_frames) return EXIT_OK;
+    if (o.has_freeze_frame && !frozen && r->frames >= o.freeze_frame) {
+      cart_freeze(m);
+      frozen = true;
+    }
     const u64 ran = m->cycle - r->start_cycle;
     if (o.limit_cycles && ran >= o.limit_cycles) return EXIT_CYCLE_LIMIT;
     int debug_value = 0;
@@ -382,6 +423,7 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
     }
     return EXIT_UNUSABLE;
   }
+  if (!o.mount_crt.empty() && !headless_mount_cartridge(o.mount_crt)) return EXIT_UNUSABLE;
   if (!o.mount_disk.empty() && !headless_mount_disk(o.mount_disk)) return EXIT_UNUSABLE;
   if (!o.file.empty() && !headless_open_file(o.file, o.autostart)) return EXIT_UNUSABLE;
   if (!o.mount_tap.empty() && !headless_mount_tape(o.mount_tap)) return EXIT_UNUSABLE;

@@ -180,6 +180,17 @@ const OptionSpec OPTIONS[] = {
      }},
     {"--snapshot", PATH, "FILE", "write the whole machine as a snapshot at exit\n(a .vyn FILE given to open is loaded and runs on)",
      [](HeadlessOptions* o, const std::string& v) { o->snapshot = v; return true; }},
+    {"--mount-crt", PATH, "FILE",
+     "attach the CRT cartridge FILE (the machine resets\ninto it) before FILE is opened",
+     [](HeadlessOptions* o, const std::string& v) { o->mount_crt = v; return true; }},
+    {"--freeze-at-frame", VALUE, "N", "press the cartridge's freeze button after N frames",
+     [](HeadlessOptions* o, const std::string& v) {
+       o->has_freeze_frame = true;
+       return parse_count(v, &o->freeze_frame);
+     }},
+    {"--save-crt", PATH, "FILE",
+     "write the cartridge, with what was programmed into\nits flash, as a CRT file at exit",
+     [](HeadlessOptions* o, const std::string& v) { o->save_crt = v; return true; }},
     {"--version", FLAG, nullptr, "print the program's version and end",
      [](HeadlessOptions* o, const std::string&) { o->version = true; return true; }},
     {"--help", FLAG, nullptr, "this text",

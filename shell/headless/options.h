@@ -19,6 +19,10 @@ struct HeadlessOptions {
   std::uint64_t limit_cycles = 0; // 0: none
   std::uint64_t limit_frames = 0; // 0: none
   bool debug_cart = false;
+  std::string mount_crt;      // a cartridge attached before FILE is opened
+  bool has_freeze_frame = false;
+  std::uint64_t freeze_frame = 0; // the freeze button after this many frames
+  std::string save_crt;       // the cartridge written as a CRT file at exit
   std::string screenshot;
   std::string audio;
   bool screen_text = false;

@@ -168,8 +168,8 @@ TEST(C64Cpu, KernalHookAgreesWithTheTrapEverywhere) {
   int idle_seen = 0;
   for (const Setup& s : setups) {
     SCOPED_TRACE(s.name);
-    m->cart.exrom_low = s.exrom_low;
-    m->cart.game_low = s.game_low;
+    m->cart.exrom = s.exrom_low;
+    m->cart.game = s.game_low;
     mem_write(m.get(), 0x0000, 0x2F);
     mem_write(m.get(), 0x0001, s.port_data);
     for (u32 pc = 0; pc < 0x10000; ++pc) {

@@ -190,8 +190,8 @@ TEST(KernalHook, IdleDetectionOnlyWhileTheKernalRomIsVisible) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m->kernal_idle_cycle = 0;
-    m->cart.exrom_low = c.exrom_low;
-    m->cart.game_low = c.game_low;
+    m->cart.exrom = c.exrom_low;
+    m->cart.game = c.game_low;
     mem_write(m.get(), 0x0000, 0x2F);
     mem_write(m.get(), 0x0001, c.port_data);
     m->cpu.pc = c.pc;

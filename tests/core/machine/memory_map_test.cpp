@@ -28,8 +28,8 @@ struct MapFixture : ::testing::Test {
     m->vic.last_bus = B_OPEN;
   }
   void set_lines(u8 ddr, u8 data, bool exrom_low, bool game_low) {
-    m->cart.exrom_low = exrom_low;
-    m->cart.game_low = game_low;
+    m->cart.exrom = exrom_low;
+    m->cart.game = game_low;
     mem_write(m.get(), 0x0000, ddr);
     mem_write(m.get(), 0x0001, data);
     m->vic.last_bus = B_OPEN;
@@ -251,8 +251,8 @@ TEST(MemoryReadMap, PlainReadsMatchTheFullDecode) {
   for (u8 lines = 0; lines < 32; lines++) {
     m->port_ddr = 0x07;
     m->port_data = lines & 7;
-    m->cart.exrom_low = (lines >> 3) & 1;
-    m->cart.game_low = (lines >> 4) & 1;
+    m->cart.exrom = (lines >> 3) & 1;
+    m->cart.game = (lines >> 4) & 1;
     pla_update(m.get());
     ASSERT_EQ(m->pla_config, lines);
     for (int block = 0; block < 16; block++) {

@@ -3,7 +3,10 @@
 // The expectations come by hand from the measured rules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/machine/machine.h"
 #include "core/vic/vic.h"
@@ -29,6 +32,8 @@ std::unique_ptr<Machine> run_program(const char* name, u32 model, u32 c64c, u16 
   test_poke(m.get(), 0xC7F0, params);
   m->ram[done] = 0;
   m->cpu.pc = 0xC000;
+  // With VYN_VIC_TRACE set, the line and cycle of every INC zp and of
+  // every access to $D0xx, for re-timing a program by eye.
   if (std::getenv("VYN_VIC_TRACE")) {
     for (int i = 0; i < 3000000 && !m->ram[done]; i++) {
       const u16 pc = m->cpu.pc;
@@ -121,6 +126,46 @@ TEST(VicMeasured, LeavingEcmBmmInMidLine) {
     const int row = 100 - VIC_MODEL_TABLE[c.model].first_shown + VIC_MODEL_TABLE[c.model].first_row;
     EXPECT_EQ(row_pixels(m.get(), row, 128, 24), c.pixels) << c.what;
     EXPECT_EQ(row_pixels(m.get(), row - 1, 128, 24), std::string(24, '0')) << c.what << ": line 99";
+  }
+}
+
+// A byte as the sequencer shows it with character and colour 0: black
+// where a bit is set, the blue background elsewhere.
+std::string byte_pixels(u8 b) {
+  std::string s;
+  for (int j = 0; j < 8; j++) s += (b & (0x80 >> j)) ? '0' : '6';
+  return s;
+}
+
+// A $D011 write in cycle w of an idle line starts a bad line from cycle
+// w + 1. On the old chips that cycle's g-access becomes the wake-up fetch
+// from $38FF only from cycle 18 on: a write in cycle 16 leaves the ordinary
+// idle fetch of $3FFF in cycle 17. The 8565 fetches $3807. The byte shows
+// in the group of cycle w + 3, columns 8 (w - 11) .. 8 (w - 11) + 7.
+TEST(VicMeasured, WakeUpFetchOfABadLineStartedInMidLine) {
+  constexpr u8 IDLE = 0x0F, OLD_WAKE = 0xC3, NEW_WAKE = 0x3C;  // $3FFF, $38FF, $3807
+  const struct {
+    const char* what;
+    u32 model, c64c;
+    int line, w;
+    u8 shown;
+  } cases[] = {
+      {"6569, write in 16", MODEL_PAL, 0, 107, 16, IDLE},
+      {"6569, write in 17", MODEL_PAL, 0, 116, 17, OLD_WAKE},
+      {"6569, write in 53", MODEL_PAL, 0, 125, 53, OLD_WAKE},
+      {"6567, write in 16", MODEL_NTSC, 0, 107, 16, IDLE},
+      {"6567, write in 17", MODEL_NTSC, 0, 116, 17, OLD_WAKE},
+      {"6567, write in 53", MODEL_NTSC, 0, 125, 53, OLD_WAKE},
+      {"8565, write in 17", MODEL_PAL, 1, 116, 17, NEW_WAKE},
+      {"8565, write in 53", MODEL_PAL, 1, 125, 53, NEW_WAKE},
+  };
+  for (const auto& c : cases) {
+    auto m = run_program("vic_wake.bin", c.model, c.c64c, 0xC480, 20, {0, static_cast<u8>(c.model == MODEL_PAL ? 0 : 1)});
+    const int row = c.line - VIC_MODEL_TABLE[c.model].first_shown + VIC_MODEL_TABLE[c.model].first_row;
+    const int col = 8 * (c.w - 11);
+    EXPECT_EQ(row_pixels(m.get(), row, col, 8), byte_pixels(c.shown)) << c.what;
+    // The group before it shows the idle byte fetched two cycles earlier.
+    EXPECT_EQ(row_pixels(m.get(), row, col - 8, 8), byte_pixels(IDLE)) << c.what;
   }
 }
 

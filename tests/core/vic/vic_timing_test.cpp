@@ -367,7 +367,7 @@ TEST(VicMemoryView, BanksAndCharacterRom) {
     for (int i = 0; i < 65536; i++) m->ram[i] = static_cast<u8>(i >> 8 & 0x7F);
     m->cia2.ddra = c.ddra;
     m->cia2.pra = c.pra;
-    m->cart.ultimax_phi1 = m->cart.ultimax_phi2 = c.ultimax;
+    m->cart.vic_ultimax = c.ultimax ? 3 : 0;
     const u8 want = c.want_ram < 0 ? m->char_rom[c.addr & 0xFFF] : m->ram[c.want_ram];
     EXPECT_EQ(vic_fetch(m.get(), c.addr), want) << std::hex << "addr " << c.addr << " pra " << int(c.pra);
     EXPECT_EQ(m->vic.last_bus, want);

@@ -137,7 +137,7 @@ TEST_F(OpenFile, UnsupportedAndUnusableFilesLeaveTheMachineAlone) {
   crt[64 + 12] = 0x80;  // load address $8000
   crt[64 + 14] = 0x20;  // $2000 bytes
   write_file(dir / "odd.crt", crt);
-  expect_refused(dir / "odd.crt", SHELL_WARNING, 71, (dir / "odd.crt").string());
+  expect_refused(dir / "odd.crt", SHELL_WARNING, 71, (dir / "odd.crt").string() + " (CRT type 65535)");
 
   // Too long for a program and of no disk image's size.
   write_file(dir / "notes.txt", std::vector<u8>(70000, 'x'));

@@ -132,6 +132,95 @@ u64 cycles_from_bench(const std::string& out) {
   return std::strtoull(out.c_str() + s + 1, nullptr, 10);
 }
 
+// A CRT image with 8 KB CHIP packets: (bank, load address, 8192 bytes).
+struct Chip8K {
+  u16 bank, load;
+  std::vector<u8> rom;
+};
+std::vector<u8> crt_of(u16 type, bool exrom, bool game, const std::vector<Chip8K>& chips) {
+  std::vector<u8> f(64, 0);
+  std::memcpy(f.data(), "C64 CARTRIDGE   ", 16);
+  f[0x13] = 0x40;
+  f[0x14] = 1;
+  f[0x16] = u8(type >> 8);
+  f[0x17] = u8(type);
+  f[0x18] = exrom ? 0 : 1;
+  f[0x19] = game ? 0 : 1;
+  for (const Chip8K& c : chips) {
+    const u8 head[16] = {'C', 'H', 'I', 'P', 0, 0, 0x20, 0x10, 0, 0,
+                         u8(c.bank >> 8), u8(c.bank), u8(c.load >> 8), u8(c.load), 0x20, 0x00};
+    f.insert(f.end(), head, head + 16);
+    f.insert(f.end(), c.rom.begin(), c.rom.end());
+  }
+  return f;
+}
+
+// 8 KB of NOPs with `code` at `offset` and the 6502 vectors at its end.
+std::vector<u8> rom_with(u16 offset, const std::vector<u8>& code, u16 nmi, u16 reset) {
+  std::vector<u8> r(8192, 0xEA);
+  if (!code.empty()) std::memcpy(r.data() + offset, code.data(), code.size());
+  r[0x1FFA] = u8(nmi);
+  r[0x1FFB] = u8(nmi >> 8);
+  r[0x1FFC] = u8(reset);
+  r[0x1FFD] = u8(reset >> 8);
+  return r;
+}
+
+TEST_F(Headless, MountedCartridgeStartsAndItsFreezeButtonWorks) {
+  // An Ultimax module whose reset vector reports $2B.
+  const std::vector<u8> report2b = {0xA9, 0x2B, 0x8D, 0xFF, 0xD7, 0x4C, 0x05, 0xE0};
+  write_file(dir / "ultimax.bin", crt_of(0, false, true, {{0, 0xE000, rom_with(0, report2b, 0xE000, 0xE000)}}));
+  Result r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "100", "--mount-crt",
+                  (dir / "ultimax.bin").string()});
+  EXPECT_EQ(r.status, 0x2B) << r.err;
+  // An Action Replay: BASIC starts as usual; the freeze button's NMI comes
+  // from the cartridge's ROM, which reports $2C.
+  const std::vector<u8> report2c = {0xA9, 0x2C, 0x8D, 0xFF, 0xD7, 0x4C, 0x15, 0xE0};
+  write_file(dir / "ar.crt", crt_of(1, true, false, {{0, 0x8000, rom_with(0x10, report2c, 0xE010, 0xE010)}}));
+  r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "300", "--freeze-at-frame", "120",
+           "--mount-crt", (dir / "ar.crt").string()});
+  EXPECT_EQ(r.status, 0x2C) << r.err;
+  r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "100", "--mount-crt",
+           (dir / "ar.crt").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Not a cartridge, or a type that is not supported.
+  write_file(dir / "odd.crt", crt_of(2, true, false, {{0, 0x8000, rom_with(0, {}, 0, 0)}}));
+  r = run({"--roms", ROMS, "--mount-crt", (dir / "odd.crt").string()});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("(CRT type 2)"), std::string::npos) << r.err;
+  r = run({"--roms", ROMS, "--mount-crt", program("debug42.prg")});
+  EXPECT_EQ(r.status, 3);
+}
+
+TEST_F(Headless, SaveCrtWritesBackTheProgrammedFlash) {
+  // An EasyFlash starting in Ultimax mode: the code at $E000 copies a stub
+  // to $0800 that programs $00 into chip 0 at $0123 of bank 0 and reports
+  // $2D.
+  const std::vector<u8> boot = {0xA2, 27, 0xBD, 0x10, 0xE0, 0x9D, 0x00, 0x08, 0xCA, 0x10, 0xF7,
+                                0x4C, 0x00, 0x08};
+  std::vector<u8> stub = {0xA9, 0xAA, 0x8D, 0x55, 0x85, 0xA9, 0x55, 0x8D, 0xAA, 0x82,
+                          0xA9, 0xA0, 0x8D, 0x55, 0x85, 0xA9, 0x00, 0x8D, 0x23, 0x81,
+                          0xA9, 0x2D, 0x8D, 0xFF, 0xD7, 0x4C, 0x19, 0x08};
+  std::vector<u8> code(0x10 + stub.size(), 0xEA);
+  std::memcpy(code.data(), boot.data(), boot.size());
+  std::memcpy(code.data() + 0x10, stub.data(), stub.size());
+  std::vector<u8> roml(8192, 0x77);
+  write_file(dir / "ef.crt", crt_of(32, false, true, {{0, 0x8000, roml}, {0, 0xA000, rom_with(0, code, 0xE000, 0xE000)}}));
+  const fs::path out = dir / "saved.crt";
+  const Result r = run({"--roms", ROMS, "--debug-cart", "--limit-frames", "100", "--mount-crt",
+                        (dir / "ef.crt").string(), "--save-crt", out.string()});
+  EXPECT_EQ(r.status, 0x2D) << r.err;
+  const auto saved = read_bytes(out.string());
+  ASSERT_GT(saved.size(), 64u + 16 + 8192);
+  EXPECT_EQ(std::memcmp(saved.data(), "C64 CARTRIDGE   ", 16), 0);
+  // The first packet is bank 0 of chip 0, programmed at $0123.
+  EXPECT_EQ(saved[64 + 16 + 0x122], 0x77);
+  EXPECT_EQ(saved[64 + 16 + 0x123], 0x00);
+  // Without a cartridge there is nothing to save.
+  const Result none = run({"--roms", ROMS, "--limit-frames", "2", "--save-crt", out.string()});
+  EXPECT_EQ(none.status, 3);
+}
+
 TEST_F(Headless, DebugCartEndsTheRunWithTheWrittenValue) {
   // The same $C000 program as PRG (autostart types SYS49152), P00 and T64.
   const auto prg = read_bytes(program("debug42.prg"));
@@ -414,7 +503,7 @@ TEST_F(Headless, HelpListsEveryOption) {
                           "--sid", "--reu", "--georam", "--snapshot", "--no-true-drive", "--no-autostart", "--limit-cycles",
                           "--limit-frames", "--debug-cart", "--exit-screenshot", "--audio",
                           "--screen-text", "--type", "--bench", "--settings", "--version",
-                          "--help"})
+                          "--help", "--mount-crt", "--freeze-at-frame", "--save-crt"})
     EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

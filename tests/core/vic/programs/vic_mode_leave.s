@@ -17,15 +17,10 @@ value   = $FC
 frames  = $FE
 
 .segment "CODE"
-start:  take_irq irq, 98
+start:  picture_start
         lda param
         sta value
-        lda param+1
-        sta ntsc
         lda #0
-        sta frames
-        sta done
-        sta $D015
         tax
 screen: sta $0400,x      ; character 0 everywhere, white
         sta $0500,x
@@ -49,20 +44,7 @@ ptr:    sta $2000,x
         ldy ptr+2
         cpy #$40
         bne ptr
-        lda #$18         ; screen $0400, characters and bitmap $2000
-        sta $D018
-        lda #$C8
-        sta $D016
-        lda #14
-        sta $D020
-        lda #6
-        sta $D021
-        lda #$7B         ; ECM + BMM, DEN, 25 rows, YSCROLL 3
-        sta $D011
-        lda #$01
-        sta $D019
-        cli
-main:   jmp main
+        show_and_wait $18, $7B
 
 irq:    delay 53
         line_pad 1
@@ -74,12 +56,4 @@ irq:    delay 53
         delay 40
         lda #$7B
         sta $D011        ; line 101
-        inc frames
-        lda frames
-        cmp #3
-        bne ack
-        lda #1
-        sta done
-ack:    lda #$01
-        sta $D019
-nmi_rti: rti
+        frame_end
