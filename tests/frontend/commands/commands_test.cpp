@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <string>
+#include <unistd.h>
 
 #include "core/drives/disk.h"
 #include "core/machine/machine.h"
@@ -14,6 +16,7 @@
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
 #include "frontend/settings.h"
+#include "frontend/shell.h"
 #include "tests/core/drives/disk_fixture.h"
 #include "tests/frontend/support/fake_shell.h"
 #include "tests/support/test_machine.h"
@@ -82,8 +85,7 @@ TEST_F(Commands, EnableAndCheckRulesFollowTheMachine) {
   const auto d81 = make_d81();
   ASSERT_EQ(disk_attach(m, d81.data(), d81.size()), 0);
   expect("a D81", {{107, true, false}, {108, false, false}});
-  tape_control(m, TAPE_PLAY);  // a blank tape
-  tape_control(m, TAPE_RECORD);
+  tape_control(m, TAPE_RECORD);  // a blank tape
   expect("a tape recording", {{112, true, false}, {115, true, true}, {113, true, false}, {117, true, false}});
   fe->drive1541_rom.assign(16384, 0);
   fe->true_drive = true;
@@ -181,7 +183,7 @@ TEST_F(Commands, SnapshotAndTapeAreSavedWhereTheUserSays) {
   EXPECT_GT(fs::file_size(dir_ / "state.vyn"), 1000u);
   EXPECT_EQ(fake_shell().file_dialogs.back().kind, DIALOG_SNAPSHOTS);
   EXPECT_EQ(fake_shell().file_dialogs.back().default_extension, "vyn");
-  tape_control(m, TAPE_PLAY);
+  tape_control(m, TAPE_RECORD);  // a blank tape
   fake_shell().file_answer = (dir_ / "t.tap").string();
   frontend_command(116);
   ASSERT_TRUE(fs::exists(dir_ / "t.tap"));
@@ -265,12 +267,18 @@ TEST_F(Commands, MenusHoldEveryCommandOnce) {
     EXPECT_GE(depth, 0);
   }
   EXPECT_EQ(depth, 0);
-  for (int n = COMMAND_FIRST; n <= COMMAND_LAST; ++n)
-    if (command_exists(n)) EXPECT_NE(std::find(seen.begin(), seen.end(), n), seen.end()) << n;
+  for (int n = COMMAND_FIRST; n <= COMMAND_LAST; ++n) {
+    if (command_exists(n)) {
+      EXPECT_NE(std::find(seen.begin(), seen.end(), n), seen.end()) << n;
+    }
+  }
   frontend()->single_game = true;
   EXPECT_TRUE(frontend_menu_bar().empty());
-  for (const MenuEntry& e : frontend_popup_menu())
-    if (e.type == MENU_ITEM) EXPECT_TRUE(e.value < 106 || e.value > 124) << "no disk, tape or cartridge items";
+  for (const MenuEntry& e : frontend_popup_menu()) {
+    if (e.type == MENU_ITEM) {
+      EXPECT_TRUE(e.value < 106 || e.value > 124) << "no disk, tape or cartridge items";
+    }
+  }
 }
 
 }  // namespace
