@@ -212,7 +212,8 @@ bool frontend_confirm_disk_change();
 // Asks for a file name and saves the disk in the drive there: as attached
 // (G64 when the name ends in .g64) or as G64.
 enum : int { SAVE_DISK_AS_ATTACHED = 0, SAVE_DISK_AS_G64 = 1 };
-void frontend_save_disk(int mode);
+enum : int { SAVE_DISK_SAVED = 0, SAVE_DISK_CANCELLED = 1, SAVE_DISK_FAILED = 2 };
+int frontend_save_disk(int mode);
 // The tape in the datasette as a TAP file, to a name the user chooses.
 void frontend_save_tape();
 // Writes a file whole; empty when it was, else the reason.

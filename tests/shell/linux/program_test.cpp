@@ -117,16 +117,18 @@ std::optional<Image> screenshot(const std::string& window) {
   return img;
 }
 
-// The picture area at twice the size: one sample per Framebuffer pixel.
+// The picture area at twice the size (below the menu bar): one sample per
+// Framebuffer pixel.
 std::optional<Image> machine_picture(const std::string& window) {
   auto shot = screenshot(window);
-  if (!shot || shot->w != 2 * FB_WIDTH || shot->h != 2 * FB_HEIGHT) return std::nullopt;
+  if (!shot || shot->w != 2 * FB_WIDTH || shot->h < 2 * FB_HEIGHT) return std::nullopt;
+  const int top = shot->h - 2 * FB_HEIGHT;
   Image img;
   img.w = FB_WIDTH;
   img.h = FB_HEIGHT;
   img.px.resize((size_t)FB_WIDTH * FB_HEIGHT);
   for (int y = 0; y < FB_HEIGHT; y++)
-    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, 2 * y);
+    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, top + 2 * y);
   return img;
 }
 
