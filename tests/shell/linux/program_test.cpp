@@ -117,16 +117,18 @@ std::optional<Image> screenshot(const std::string& window) {
   return img;
 }
 
-// The picture area at twice the size: one sample per Framebuffer pixel.
+// The picture area at twice the size (below the menu bar): one sample per
+// Framebuffer pixel.
 std::optional<Image> machine_picture(const std::string& window) {
   auto shot = screenshot(window);
-  if (!shot || shot->w != 2 * FB_WIDTH || shot->h != 2 * FB_HEIGHT) return std::nullopt;
+  if (!shot || shot->w != 2 * FB_WIDTH || shot->h < 2 * FB_HEIGHT) return std::nullopt;
+  const int top = shot->h - 2 * FB_HEIGHT;
   Image img;
   img.w = FB_WIDTH;
   img.h = FB_HEIGHT;
   img.px.resize((size_t)FB_WIDTH * FB_HEIGHT);
   for (int y = 0; y < FB_HEIGHT; y++)
-    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, 2 * y);
+    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, top + 2 * y);
   return img;
 }
 
@@ -483,6 +485,59 @@ TEST_F(VynProgram, WithoutRomsItAsksForTheirFolder) {
   EXPECT_EQ(waitpid(vyn_, nullptr, WNOHANG), 0) << "the program goes on without ROMs";
   EXPECT_NE(window("VYN - Commodore 64"), "");
   EXPECT_FALSE(fs::exists(dir_ + "/config/VYN/vyn.ini")) << "a cancelled choice writes nothing";
+}
+
+TEST_F(VynProgram, WithoutRomsNoStartsTheBuiltInRomsAndTheChoiceIsKept) {
+  silent();
+  fs::remove(dir_ + "/config/VYN/vyn.ini");
+  env_.push_back("XDG_DATA_HOME=" + dir_ + "/data");
+  env_.push_back("GSETTINGS_BACKEND=memory");
+  auto ref = test_machine_new();
+  const u32 border = ref->palette[14] & 0xFFFFFF, screen = ref->palette[6] & 0xFFFFFF;
+  // The picture shows the free ROMs' light blue border around a blue screen.
+  auto running = [&](const std::string& w) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+      auto pic = machine_picture(w);
+      if (pic && pic->at(4, 4) == border && pic->at(FB_WIDTH / 2, 60) == screen) return true;
+      sleep_ms(200);
+    }
+    return false;
+  };
+  start({});
+  const std::string main_window = window("VYN - Commodore 64");
+  ASSERT_NE(main_window, "");
+  ASSERT_NE(window("VYN"), "") << "the question";
+  // No, again while the question still shows, until it has gone.
+  bool gone = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!gone && Clock::now() < deadline) {
+    const std::string question = find_window("VYN", std::chrono::milliseconds(0));
+    if (question.empty()) {
+      gone = true;
+      break;
+    }
+    capture("xdotool windowfocus --sync " + question + " key alt+n 2>/dev/null");
+    sleep_ms(500);
+  }
+  ASSERT_TRUE(gone) << "No did not close the question within 60 s";
+  EXPECT_TRUE(running(main_window)) << "no picture of the built-in ROMs within 60 s";
+  const std::string log = log_with("built-in free ROMs");
+  EXPECT_NE(log.find("vyn: running on VYN's built-in free ROMs"), std::string::npos) << log;
+  std::string ini;
+  for (int i = 0; i < 100 && ini.find("builtin=1") == std::string::npos; i++) {
+    sleep_ms(100);
+    ini = capture("cat " + dir_ + "/config/VYN/vyn.ini 2>/dev/null");
+  }
+  EXPECT_NE(ini.find("builtin=1"), std::string::npos) << ini;
+  // The next start asks nothing and runs them at once.
+  stop(vyn_);
+  vyn_ = -1;
+  start({});
+  const std::string again = window("VYN - Commodore 64");
+  ASSERT_NE(again, "");
+  EXPECT_TRUE(running(again));
+  EXPECT_EQ(find_window("VYN", std::chrono::seconds(2)), "") << "asked again";
 }
 
 // The 24-bit frame count the frame counter shows, or -1 when unreadable.
