@@ -26,10 +26,10 @@ std::string with_g64_extension(const std::string& path) {
 
 }  // namespace
 
-void frontend_save_disk(int mode) {
+int frontend_save_disk(int mode) {
   Machine* m = frontend_machine();
   const DiskImage& d = m->disk;
-  if (!d.attached) return;
+  if (!d.attached) return SAVE_DISK_FAILED;
   std::optional<std::string> chosen;
   int form = DISK_KIND_TRACKS;
   if (mode == SAVE_DISK_AS_G64) {
@@ -40,18 +40,20 @@ void frontend_save_disk(int mode) {
     chosen = shell_choose_file(DIALOG_DISKS, true, message_text(12), frontend()->disk_path, ext);
     if (chosen && !ends_with_g64(*chosen)) form = d.is_d81 ? DISK_KIND_D81 : DISK_KIND_D64;
   }
-  if (!chosen) return;
+  if (!chosen) return SAVE_DISK_CANCELLED;
   const u8 was_modified = d.modified;
   const u8* bytes = nullptr;
   std::size_t length = 0;
   if (!disk_export(m, form, &bytes, &length)) {
     frontend_show_problem(SHELL_ERROR, 73, *chosen);
-    return;
+    return SAVE_DISK_FAILED;
   }
   const std::string problem = frontend_write_file(*chosen, bytes, length);
   if (!problem.empty()) {
     // The changes are not in any file yet: the disk still holds them.
     m->disk.modified = was_modified;
     frontend_show_problem(SHELL_ERROR, 73, *chosen + ": " + problem);
+    return SAVE_DISK_FAILED;
   }
+  return SAVE_DISK_SAVED;
 }

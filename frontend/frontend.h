@@ -62,6 +62,7 @@ struct FrontEnd {
   int language_setting;
   int keys[KEY_SLOTS];
   std::string rom_dir;
+  bool builtin_roms;  // the Machine runs on the built-in free ROMs
 
   // Only while the program runs.
   int joystick_port;
@@ -134,6 +135,12 @@ bool frontend_load_rom_folder(const std::string& folder, std::string* problem = 
 // The folders tried after the saved one, in order.
 std::vector<std::string> frontend_rom_candidates(const FrontEndPaths& paths, bool windows);
 void frontend_search_roms();
+// The saved folder, then the candidates, without a question; true when one
+// of them loaded.
+bool frontend_find_rom_folder();
+// The built-in free ROMs into the Machine, reset; false (nothing changed)
+// when the build has no BASIC of its own.
+bool frontend_use_builtin_roms();
 // Each folder the last search tried in vain, with the reason ("path: ...").
 const std::vector<std::string>& frontend_rom_search_problems();
 // The ROM folder chooser: choose, load, and save the folder on success.
@@ -205,7 +212,8 @@ bool frontend_confirm_disk_change();
 // Asks for a file name and saves the disk in the drive there: as attached
 // (G64 when the name ends in .g64) or as G64.
 enum : int { SAVE_DISK_AS_ATTACHED = 0, SAVE_DISK_AS_G64 = 1 };
-void frontend_save_disk(int mode);
+enum : int { SAVE_DISK_SAVED = 0, SAVE_DISK_CANCELLED = 1, SAVE_DISK_FAILED = 2 };
+int frontend_save_disk(int mode);
 // The tape in the datasette as a TAP file, to a name the user chooses.
 void frontend_save_tape();
 // Writes a file whole; empty when it was, else the reason.

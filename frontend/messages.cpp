@@ -89,14 +89,19 @@ const char* const MESSAGES_EN[MESSAGE_COUNT] = {
             "Alt+Enter = full screen      right-click = options\n"
             "Drop a .prg, .t64, .d64, .g64, .p64, .d81, .tap, .crt or .vyn file on the window to "
             "run it.",
-    /* 65 */ "Choose the folder with the C64 ROMs (basic, kernal, chargen).\nVICE's C64 folder "
-            "works too (the drive ROMs are looked for in DRIVES).",
+    /* 65 */ "Choose the folder with the C64 ROMs (basic, kernal, chargen).\n"
+             "VICE's C64 folder works too (the drive ROMs are looked for in DRIVES).\n"
+             "Once a folder is chosen, VYN uses it instead of its built-in free ROMs.",
     /* 66 */ "This folder does not contain all three ROMs:\nbasic (8 KB), kernal (8 KB) and "
             "chargen (4 KB).",
-    /* 67 */ "VYN needs the original Commodore 64 ROMs (basic, kernal, chargen),\nwhich are "
-            "copyrighted and not included.\n\nPut them in a \"roms\" folder next to the program, "
-            "or choose a folder that\ncontains them now (VICE's C64 folder works too).\n\nDo you "
-            "want to choose the folder now?",
+    /* 67 */ "VYN runs best on the original Commodore 64 ROMs (basic, kernal, chargen),\n"
+             "which are copyrighted and not included.\n"
+             "\n"
+             "Put them in a \"roms\" folder next to the program, or choose a folder that\n"
+             "contains them now (VICE's C64 folder works too).\n"
+             "\n"
+             "Do you want to choose the folder now?\n"
+             "No starts VYN with its own built-in free ROMs.",
     /* 68 */ "The disk in drive 8 has been modified.\nDo you want to save the changes to a file?",
     /* 69 */ "Cannot read the file.",
     /* 70 */ "The C64 ROMs are needed first: menu File > ROM folder.",
@@ -121,6 +126,7 @@ const char* const MESSAGES_EN[MESSAGE_COUNT] = {
     /* 84 */ "VYN snapshots",
     /* 85 */ "Programs",
     /* 86 */ "All files",
+    /* 87 */ "VYN's built-in free ROMs are running. For full compatibility: menu File > ROM folder.",
 };
 
 std::string replace_placeholder(const char* text, const char* placeholder,

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-constexpr int MESSAGE_COUNT = 87;
+constexpr int MESSAGE_COUNT = 88;
 constexpr int LANGUAGE_COUNT = 7;
 constexpr int LANGUAGE_ENGLISH = 1;
 
-// Entry n (0..86) in the current language; "" for any other n.
+// Entry n (0..87) in the current language; "" for any other n.
 const char* message_text(int n);
 // Entry n in the given language (0..6; any other index reads English).
 const char* message_text_in(int language, int n);

@@ -88,16 +88,18 @@ extern const char* const MESSAGES_DE[MESSAGE_COUNT] = {
             "Alt+Eingabe = Vollbild      Rechtsklick = Optionen\n"
             "Ziehen Sie eine .prg-, .t64-, .d64-, .g64-, .p64-, .d81-, .tap-, .crt- oder .vyn-Datei auf das Fenster, um sie zu starten.",
     /* 65 */ "Wählen Sie den Ordner mit den C64-ROMs (basic, kernal, chargen).\n"
-            "Der C64-Ordner von VICE geht auch (die Laufwerks-ROMs werden in DRIVES gesucht).",
+             "Der C64-Ordner von VICE geht auch (die Laufwerks-ROMs werden in DRIVES gesucht).\n"
+             "Ist ein Ordner gewählt, nimmt VYN ihn statt seiner eingebauten freien ROMs.",
     /* 66 */ "Dieser Ordner enthält nicht alle drei ROMs:\n"
             "basic (8 KB), kernal (8 KB) und chargen (4 KB).",
-    /* 67 */ "VYN braucht die originalen ROMs des Commodore 64 (basic, kernal, chargen),\n"
-            "die urheberrechtlich geschützt und nicht enthalten sind.\n"
-            "\n"
-            "Legen Sie sie in einen Ordner \"roms\" neben dem Programm, oder wählen Sie jetzt\n"
-            "einen Ordner, der sie enthält (der C64-Ordner von VICE geht auch).\n"
-            "\n"
-            "Möchten Sie den Ordner jetzt wählen?",
+    /* 67 */ "VYN läuft am besten mit den originalen ROMs des Commodore 64 (basic, kernal, chargen),\n"
+             "die urheberrechtlich geschützt und nicht enthalten sind.\n"
+             "\n"
+             "Legen Sie sie in einen Ordner \"roms\" neben dem Programm, oder wählen Sie jetzt\n"
+             "einen Ordner, der sie enthält (der C64-Ordner von VICE geht auch).\n"
+             "\n"
+             "Möchten Sie den Ordner jetzt wählen?\n"
+             "Nein startet VYN mit seinen eigenen eingebauten freien ROMs.",
     /* 68 */ "Die Diskette in Laufwerk 8 wurde geändert.\n"
             "Möchten Sie die Änderungen in einer Datei speichern?",
     /* 69 */ "Die Datei kann nicht gelesen werden.",
@@ -126,4 +128,5 @@ extern const char* const MESSAGES_DE[MESSAGE_COUNT] = {
     /* 84 */ "VYN-Snapshots",
     /* 85 */ "Programme",
     /* 86 */ "Alle Dateien",
+    /* 87 */ "Die eingebauten freien ROMs von VYN laufen. Für volle Kompatibilität: Menü Datei > ROM-Ordner.",
 };

@@ -88,16 +88,18 @@ extern const char* const MESSAGES_ES[MESSAGE_COUNT] = {
             "Alt+Intro = pantalla completa      clic derecho = opciones\n"
             "Suelta un archivo .prg, .t64, .d64, .g64, .p64, .d81, .tap, .crt o .vyn en la ventana para ejecutarlo.",
     /* 65 */ "Elige la carpeta con las ROM del C64 (basic, kernal, chargen).\n"
-            "También sirve la carpeta C64 de VICE (las ROM de las unidades se buscan en DRIVES).",
+             "También sirve la carpeta C64 de VICE (las ROM de las unidades se buscan en DRIVES).\n"
+             "Elegida una carpeta, VYN la usa en lugar de sus ROM libres integradas.",
     /* 66 */ "Esta carpeta no contiene las tres ROM:\n"
             "basic (8 KB), kernal (8 KB) y chargen (4 KB).",
-    /* 67 */ "VYN necesita las ROM originales del Commodore 64 (basic, kernal, chargen),\n"
-            "que tienen derechos de autor y no están incluidas.\n"
-            "\n"
-            "Ponlas en una carpeta \"roms\" junto al programa, o elige ahora una carpeta\n"
-            "que las contenga (también sirve la carpeta C64 de VICE).\n"
-            "\n"
-            "¿Quieres elegir la carpeta ahora?",
+    /* 67 */ "VYN funciona mejor con las ROM originales del Commodore 64 (basic, kernal, chargen),\n"
+             "que tienen derechos de autor y no están incluidas.\n"
+             "\n"
+             "Ponlas en una carpeta \"roms\" junto al programa, o elige ahora una carpeta\n"
+             "que las contenga (también sirve la carpeta C64 de VICE).\n"
+             "\n"
+             "¿Quieres elegir la carpeta ahora?\n"
+             "No inicia VYN con sus propias ROM libres integradas.",
     /* 68 */ "El disco de la unidad 8 se ha modificado.\n"
             "¿Quieres guardar los cambios en un archivo?",
     /* 69 */ "No se puede leer el archivo.",
@@ -126,4 +128,5 @@ extern const char* const MESSAGES_ES[MESSAGE_COUNT] = {
     /* 84 */ "Instantáneas de VYN",
     /* 85 */ "Programas",
     /* 86 */ "Todos los archivos",
+    /* 87 */ "Se usan las ROM libres integradas de VYN. Para una compatibilidad completa: menú Archivo > Carpeta de ROM.",
 };

@@ -88,16 +88,18 @@ extern const char* const MESSAGES_FR[MESSAGE_COUNT] = {
             "Alt+Entrée = plein écran      clic droit = options\n"
             "Déposez un fichier .prg, .t64, .d64, .g64, .p64, .d81, .tap, .crt ou .vyn sur la fenêtre pour le lancer.",
     /* 65 */ "Choisissez le dossier contenant les ROM du C64 (basic, kernal, chargen).\n"
-            "Le dossier C64 de VICE convient aussi (les ROM des lecteurs sont cherchées dans DRIVES).",
+             "Le dossier C64 de VICE convient aussi (les ROM des lecteurs sont cherchées dans DRIVES).\n"
+             "Une fois un dossier choisi, VYN l'utilise à la place de ses ROM libres intégrées.",
     /* 66 */ "Ce dossier ne contient pas les trois ROM :\n"
             "basic (8 Ko), kernal (8 Ko) et chargen (4 Ko).",
-    /* 67 */ "VYN a besoin des ROM originales du Commodore 64 (basic, kernal, chargen),\n"
-            "qui sont protégées par le droit d'auteur et ne sont pas incluses.\n"
-            "\n"
-            "Placez-les dans un dossier \"roms\" à côté du programme, ou choisissez maintenant\n"
-            "un dossier qui les contient (le dossier C64 de VICE convient aussi).\n"
-            "\n"
-            "Voulez-vous choisir le dossier maintenant ?",
+    /* 67 */ "VYN fonctionne au mieux avec les ROM originales du Commodore 64 (basic, kernal, chargen),\n"
+             "qui sont protégées par le droit d'auteur et ne sont pas incluses.\n"
+             "\n"
+             "Placez-les dans un dossier \"roms\" à côté du programme, ou choisissez maintenant\n"
+             "un dossier qui les contient (le dossier C64 de VICE convient aussi).\n"
+             "\n"
+             "Voulez-vous choisir le dossier maintenant ?\n"
+             "Non démarre VYN avec ses propres ROM libres intégrées.",
     /* 68 */ "Le disque du lecteur 8 a été modifié.\n"
             "Voulez-vous enregistrer les modifications dans un fichier ?",
     /* 69 */ "Impossible de lire le fichier.",
@@ -126,4 +128,5 @@ extern const char* const MESSAGES_FR[MESSAGE_COUNT] = {
     /* 84 */ "Instantanés VYN",
     /* 85 */ "Programmes",
     /* 86 */ "Tous les fichiers",
+    /* 87 */ "Les ROM libres intégrées de VYN sont en service. Pour une compatibilité complète : menu Fichier > Dossier des ROM.",
 };

@@ -88,16 +88,18 @@ extern const char* const MESSAGES_IT[MESSAGE_COUNT] = {
             "Alt+Invio = schermo intero      clic destro = opzioni\n"
             "Trascina un file .prg, .t64, .d64, .g64, .p64, .d81, .tap, .crt o .vyn sulla finestra per avviarlo.",
     /* 65 */ "Scegli la cartella con le ROM del C64 (basic, kernal, chargen).\n"
-            "Va bene anche la cartella C64 di VICE (le ROM dei drive vengono cercate in DRIVES).",
+             "Va bene anche la cartella C64 di VICE (le ROM dei drive vengono cercate in DRIVES).\n"
+             "Scelta una cartella, VYN la usa al posto delle sue ROM libere integrate.",
     /* 66 */ "Questa cartella non contiene tutte e tre le ROM:\n"
             "basic (8 KB), kernal (8 KB) e chargen (4 KB).",
-    /* 67 */ "VYN ha bisogno delle ROM originali del Commodore 64 (basic, kernal, chargen),\n"
-            "protette dal diritto d'autore e non incluse.\n"
-            "\n"
-            "Mettile in una cartella \"roms\" accanto al programma, oppure scegli ora una cartella\n"
-            "che le contiene (va bene anche la cartella C64 di VICE).\n"
-            "\n"
-            "Vuoi scegliere la cartella adesso?",
+    /* 67 */ "VYN funziona al meglio con le ROM originali del Commodore 64 (basic, kernal, chargen),\n"
+             "protette dal diritto d'autore e non incluse.\n"
+             "\n"
+             "Mettile in una cartella \"roms\" accanto al programma, oppure scegli ora una cartella\n"
+             "che le contiene (va bene anche la cartella C64 di VICE).\n"
+             "\n"
+             "Vuoi scegliere la cartella adesso?\n"
+             "No avvia VYN con le sue ROM libere integrate.",
     /* 68 */ "Il disco nel drive 8 è stato modificato.\n"
             "Vuoi salvare le modifiche in un file?",
     /* 69 */ "Impossibile leggere il file.",
@@ -126,4 +128,5 @@ extern const char* const MESSAGES_IT[MESSAGE_COUNT] = {
     /* 84 */ "Snapshot VYN",
     /* 85 */ "Programmi",
     /* 86 */ "Tutti i file",
+    /* 87 */ "Sono in uso le ROM libere integrate di VYN. Per la piena compatibilità: menu File > Cartella ROM.",
 };

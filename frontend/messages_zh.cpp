@@ -88,16 +88,18 @@ extern const char* const MESSAGES_ZH[MESSAGE_COUNT] = {
             "Alt+Enter = 全屏      右键 = 选项\n"
             "把 .prg、.t64、.d64、.g64、.p64、.d81、.tap、.crt 或 .vyn 文件拖到窗口上即可运行。",
     /* 65 */ "请选择存放 C64 ROM（basic、kernal、chargen）的文件夹。\n"
-            "VICE 的 C64 文件夹也可以（驱动器 ROM 在 DRIVES 中查找）。",
+             "VICE 的 C64 文件夹也可以（驱动器 ROM 在 DRIVES 中查找）。\n"
+             "选择文件夹后，VYN 会用它代替内置的免费 ROM。",
     /* 66 */ "此文件夹没有包含全部三个 ROM：\n"
             "basic (8 KB)、kernal (8 KB) 和 chargen (4 KB)。",
-    /* 67 */ "VYN 需要原版 Commodore 64 ROM（basic、kernal、chargen），\n"
-            "它们受版权保护，未包含在内。\n"
-            "\n"
-            "请把它们放在程序旁边的 \"roms\" 文件夹中，或者现在选择一个\n"
-            "包含它们的文件夹（VICE 的 C64 文件夹也可以）。\n"
-            "\n"
-            "要现在选择文件夹吗？",
+    /* 67 */ "VYN 使用原版 Commodore 64 ROM（basic、kernal、chargen）效果最好，\n"
+             "它们受版权保护，未包含在内。\n"
+             "\n"
+             "请把它们放在程序旁边的 \"roms\" 文件夹中，或者现在选择一个\n"
+             "包含它们的文件夹（VICE 的 C64 文件夹也可以）。\n"
+             "\n"
+             "要现在选择文件夹吗？\n"
+             "选择“否”将使用 VYN 内置的免费 ROM 启动。",
     /* 68 */ "驱动器 8 中的磁盘已被修改。\n"
             "要把修改保存到文件吗？",
     /* 69 */ "无法读取文件。",
@@ -126,4 +128,5 @@ extern const char* const MESSAGES_ZH[MESSAGE_COUNT] = {
     /* 84 */ "VYN 快照",
     /* 85 */ "程序",
     /* 86 */ "所有文件",
+    /* 87 */ "正在使用 VYN 内置的免费 ROM。如需完全兼容：菜单 文件 > ROM 文件夹。",
 };

@@ -11,14 +11,6 @@
 
 namespace {
 
-bool has_disk_extension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return ext == ".d64" || ext == ".d81" || ext == ".g64" || ext == ".p64";
-}
-
 // A restored snapshot brings its own configuration; the FrontEnd follows it
 // for the run without writing the settings file.
 void take_config_from_machine(FrontEnd* fe, const Machine* m) {
@@ -57,11 +49,14 @@ void note_ramcart_took_expansion(FrontEnd* fe, const Machine* m, bool expansion_
 bool frontend_confirm_disk_change() {
   const FrontEnd* fe = frontend();
   if (fe->single_game || !disk_is_modified(frontend_machine())) return true;
-  const int answer = shell_ask(message_text(68), SHELL_YES_NO_CANCEL);
-  if (answer == SHELL_CANCEL) return false;
-  // Whether or not the save works, the user has decided to go on.
-  if (answer == SHELL_YES) frontend_save_disk(SAVE_DISK_AS_ATTACHED);
-  return true;
+  // The changes are let go only when they are in a file or the user says
+  // No: a save that failed (its message says why) or was cancelled asks again.
+  for (;;) {
+    const int answer = shell_ask(message_text(68), SHELL_YES_NO_CANCEL);
+    if (answer == SHELL_CANCEL) return false;
+    if (answer == SHELL_NO) return true;
+    if (frontend_save_disk(SAVE_DISK_AS_ATTACHED) == SAVE_DISK_SAVED) return true;
+  }
 }
 
 bool frontend_open_data(const std::string& name, const u8* data, u64 length, bool autostart) {
@@ -100,10 +95,15 @@ void frontend_open_path(const std::string& path, bool autostart) {
     shell_message(SHELL_INFO, message_text(70));
     return;
   }
-  const bool disk = has_disk_extension(path);
-  if (disk && !frontend_confirm_disk_change()) return;
+  // Whatever replaces the disk in the drive (a disk image by name, size or
+  // signature, or a snapshot, which brings its own) is asked about first.
+  const int kind = machine_file_kind(path.c_str(), data->data(), data->size());
+  const bool replaces_disk = kind == FILE_KIND_DISK || kind == FILE_KIND_SNAPSHOT;
+  if (replaces_disk && !frontend_confirm_disk_change()) return;
   if (!frontend_open_data(path, data->data(), data->size(), autostart)) return;
-  if (disk && m->disk.attached) fe->disk_path = path;
+  // The remembered disk path names the file the disk in the drive came from.
+  if (kind == FILE_KIND_DISK) fe->disk_path = m->disk.attached ? path : "";
+  if (kind == FILE_KIND_SNAPSHOT) fe->disk_path.clear();
   // The title names the file as text; nothing in the name is interpreted.
   if (fe->single_game) {
     shell_set_title(frontend_base_title());

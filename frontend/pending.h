@@ -17,5 +17,3 @@ inline void pending_game_container_read(FrontEnd*) {}
 inline bool pending_game_payload_open(FrontEnd*) { return false; }
 inline void pending_game_apply_conf(FrontEnd*) {}
 
-// Menus: no menu states to derive.
-inline void pending_update_menu_states() {}

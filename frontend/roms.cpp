@@ -5,7 +5,9 @@
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
 #include "frontend/pending.h"
+#include "frontend/settings.h"
 #include "frontend/shell.h"
+#include "roms/builtin_roms.h"
 
 namespace fs = std::filesystem;
 
@@ -143,6 +145,7 @@ bool frontend_load_rom_folder(const std::string& folder, std::string* problem) {
   if (auto r = find_drive_rom(folder, {"dos1581", "1581", "d1581"}, ROM_1581_SIZE))
     fe->drive1581_rom = std::move(*r);
   frontend_apply_drive_roms();
+  fe->builtin_roms = false;
   return true;
 }
 
@@ -182,7 +185,7 @@ std::vector<std::string> g_search_problems;
 
 const std::vector<std::string>& frontend_rom_search_problems() { return g_search_problems; }
 
-void frontend_search_roms() {
+bool frontend_find_rom_folder() {
   FrontEnd* fe = frontend();
   g_search_problems.clear();
   auto try_folder = [](const std::string& dir) {
@@ -194,7 +197,7 @@ void frontend_search_roms() {
   const std::string saved = frontend_rom_dir_setting();
   if (!saved.empty()) {
     fe->rom_dir = saved;
-    if (try_folder(saved)) return;
+    if (try_folder(saved)) return true;
   }
 #ifdef _WIN32
   const bool windows = true;
@@ -203,16 +206,51 @@ void frontend_search_roms() {
 #endif
   // The automatic search never writes the settings file.
   for (const std::string& dir : frontend_rom_candidates(fe->paths, windows))
-    if (try_folder(dir)) return;
-  if (shell_ask(message_text(67), SHELL_YES_NO) == SHELL_YES) frontend_choose_rom_folder();
+    if (try_folder(dir)) return true;
+  return false;
+}
+
+bool frontend_use_builtin_roms() {
+  const BuiltinRoms& roms = builtin_roms();
+  if (roms.basic == nullptr) return false;
+  Machine* m = frontend_machine();
+  machine_install_roms(m, roms.basic, roms.kernal, roms.chargen);
+  machine_reset(m);
+  frontend()->builtin_roms = true;
+  return true;
+}
+
+void frontend_search_roms() {
+  if (frontend_find_rom_folder()) return;
+  if (builtin_roms().basic == nullptr) {
+    if (shell_ask(message_text(67), SHELL_YES_NO) == SHELL_YES) frontend_choose_rom_folder();
+    return;
+  }
+  // Never a black window: without the user's ROMs the built-in ones run,
+  // at once when the user has chosen that before.
+  if (frontend_builtin_roms_setting()) {
+    frontend_use_builtin_roms();
+    return;
+  }
+  const int answer = shell_ask(message_text(67), SHELL_YES_NO);
+  if (answer == SHELL_YES) {
+    frontend_choose_rom_folder();
+    if (frontend_machine()->roms_loaded) return;
+  }
+  frontend_use_builtin_roms();
+  // No (or closing the question) is remembered until a ROM folder is
+  // chosen; a chooser given up on asks again next time.
+  if (answer != SHELL_YES) frontend_save_builtin_roms(true);
 }
 
 void frontend_choose_rom_folder() {
   auto folder = shell_choose_folder(message_text(65));
   if (!folder) return;
   std::string problem;
-  if (frontend_load_rom_folder(*folder, &problem))
+  if (frontend_load_rom_folder(*folder, &problem)) {
     frontend_save_rom_dir(*folder);
-  else
+    // A chosen folder ends the choice of the built-in ROMs.
+    if (frontend_builtin_roms_setting()) frontend_save_builtin_roms(false);
+  } else
     frontend_show_problem(SHELL_WARNING, 66, problem);
 }

@@ -203,6 +203,14 @@ void frontend_save_rom_dir(const std::string& folder) {
   settings_put_string(frontend()->settings, "roms", "dir", folder);
 }
 
+bool frontend_builtin_roms_setting() {
+  return settings_get_int(frontend()->settings, "roms", "builtin").value_or(0) == 1;
+}
+
+void frontend_save_builtin_roms(bool on) {
+  settings_put_string(frontend()->settings, "roms", "builtin", on ? "1" : "0");
+}
+
 void frontend_save_fullscreen(bool on) {
   settings_put_string(frontend()->settings, "window", frontend_fullscreen_key(), on ? "1" : "0");
 }

@@ -78,6 +78,10 @@ void frontend_save_keys();
 void frontend_save_language();
 void frontend_save_machine_key(const char* key);  // "autowarp", "truedrive", ...
 void frontend_save_rom_dir(const std::string& folder);
+// "builtin" of section "roms": the user chose to start on the built-in ROMs
+// instead of choosing a ROM folder.
+bool frontend_builtin_roms_setting();
+void frontend_save_builtin_roms(bool on);
 void frontend_save_fullscreen(bool on);
 
 // "fullscreen", or in single-game mode "fullscreen " and the game name with

@@ -54,6 +54,14 @@ void shell_set_window_scale(int n);
 
 // Build the menu bar again (language or key names changed).
 void shell_rebuild_menus();
+// Apply frontend_command_state to every item of the menu bar and of an
+// open popup menu.
+void shell_update_menu_states();
+
+// An information box with its own title; the text is shown as it is.
+void shell_message_titled(const std::string& title, const std::string& text);
+// The product's web page in the user's browser.
+void shell_open_web_page(const std::string& address);
 
 // The language index (0..6) the system's own language settings choose, by
 // the platform's rule (language_from_names on Linux,

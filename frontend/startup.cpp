@@ -1,5 +1,6 @@
 #include "core/machine/machine.h"
 #include "core/sid/sid.h"
+#include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
 #include "frontend/pending.h"
@@ -79,7 +80,12 @@ void frontend_startup_finish(const std::string& first_argument) {
     install_carried_roms(fe);
   else
     frontend_search_roms();
-  pending_update_menu_states();
+  frontend_update_menu_states();
+  // For a few seconds the status line says which ROMs run.
+  if (fe->builtin_roms) {
+    fe->status_text = message_text(87);
+    fe->status_expiry = shell_now_ms() + 6000;
+  }
   if (fe->single_game) {
     if (m->roms_loaded)
       frontend_open_data(fe->game_name, fe->game_payload.data, fe->game_payload.length, true);

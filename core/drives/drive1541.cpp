@@ -58,7 +58,9 @@ void byte_ready(Drive1541& d) {
     cpu_set_overflow(&d.cpu);
     ++d.so_count;
   }
-  // Both edges: the flag rises once whichever edge the PCR selects.
+  // Both edges: the flag rises once whichever edge the PCR selects; a port
+  // A latch enabled in the ACR takes the byte just read.
+  d.via2.pins_a = d.read_latch;
   via_set_ca1(&d.via2, 0);
   via_set_ca1(&d.via2, 1);
 }

@@ -165,8 +165,8 @@ void data_block(const u8* sector, u8 mark, bool bad_checksum, u8* out) {
   out[259] = 0;
 }
 
-// A stretch of the disk as flux produced it: sector bytes decoded from a
-// finished track image, the stage for the sector view.
+// A loaded track image becomes a 1541 disk of as many tracks as hold data;
+// its sector view is what the tracks decode to, zero where nothing does.
 void finish_track_image(DiskImage* d, int max_track) {
   d->track_count = tracks_for(max_track);
   d->kind = DISK_KIND_TRACKS;

@@ -64,6 +64,45 @@ int p00_attach(Machine* m, const u8* data, std::size_t len, bool autostart) {
 
 } // namespace
 
+int machine_file_kind(const char* name, const u8* data, std::size_t len) {
+  static const u8 EMPTY[1] = {0};
+  if (data == nullptr) data = EMPTY;
+  const bool crt = name_ends_with(name, ".crt");
+  const bool tap = name_ends_with(name, ".tap");
+  const bool t64 = name_ends_with(name, ".t64");
+
+  if (snapshot_is_snapshot(data, len)) return FILE_KIND_SNAPSHOT;
+  if (is_disk_name(name)) return FILE_KIND_DISK;
+  if (len < 8) {
+    if (crt) return FILE_KIND_CARTRIDGE;
+    if (tap) return FILE_KIND_TAPE;
+    return t64 ? FILE_KIND_T64 : FILE_KIND_PRG;
+  }
+  if (starts_with(data, len, "GCR-1541", 8) || starts_with(data, len, "P64-1541", 8)) return FILE_KIND_DISK;
+  if (crt) return FILE_KIND_CARTRIDGE;
+  if (len < 16) {
+    if (tap) return FILE_KIND_TAPE;
+    if (len < 12) return t64 ? FILE_KIND_T64 : FILE_KIND_PRG;
+  } else {
+    if (starts_with(data, len, "C64 CARTRIDGE   ", 16)) return FILE_KIND_CARTRIDGE;
+    if (tap) return FILE_KIND_TAPE;
+  }
+  if (starts_with(data, len, "C64-TAPE-RAW", 12)) return FILE_KIND_TAPE;
+  if (t64) return FILE_KIND_T64;
+
+  const bool p00 = starts_with(data, len, "C64File\0", 8);
+  if (len < 64) {
+    if (len < 29) return FILE_KIND_PRG;
+    if (p00) return FILE_KIND_P00;
+  } else {
+    if (data[0] == 'C' && data[1] == '6' && data[2] == '4' && (data[3] == ' ' || data[3] == 'S'))
+      return FILE_KIND_T64;
+    if (p00) return FILE_KIND_P00;
+  }
+  if (is_disk_size(len)) return FILE_KIND_DISK;
+  return FILE_KIND_PRG;
+}
+
 int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t len,
                       bool autostart) {
   static const u8 EMPTY[1] = {0};
@@ -71,41 +110,13 @@ int machine_open_file(Machine* m, const char* name, const u8* data, std::size_t 
     if (len != 0) return -1;
     data = EMPTY;
   }
-  const bool crt = name_ends_with(name, ".crt");
-  const bool tap = name_ends_with(name, ".tap");
-  const bool t64 = name_ends_with(name, ".t64");
-
-  if (snapshot_is_snapshot(data, len)) return snapshot_load(m, data, len);
-  if (is_disk_name(name)) return disk_open(m, data, len, autostart);
-  if (len < 8) {
-    if (crt) return cart_attach_crt(m, data, len);
-    if (tap) return tape_insert(m, data, len, autostart);
-    if (t64) return t64_attach(m, data, len, autostart);
-    return prg_attach(m, data, len, autostart);
+  switch (machine_file_kind(name, data, len)) {
+  case FILE_KIND_SNAPSHOT: return snapshot_load(m, data, len);
+  case FILE_KIND_DISK: return disk_open(m, data, len, autostart);
+  case FILE_KIND_CARTRIDGE: return cart_attach_crt(m, data, len);
+  case FILE_KIND_TAPE: return tape_insert(m, data, len, autostart);
+  case FILE_KIND_T64: return t64_attach(m, data, len, autostart);
+  case FILE_KIND_P00: return p00_attach(m, data, len, autostart);
+  default: return prg_attach(m, data, len, autostart);
   }
-  if (starts_with(data, len, "GCR-1541", 8) || starts_with(data, len, "P64-1541", 8))
-    return disk_open(m, data, len, autostart);
-  if (crt) return cart_attach_crt(m, data, len);
-  if (len < 16) {
-    if (tap) return tape_insert(m, data, len, autostart);
-    if (len < 12) return t64 ? t64_attach(m, data, len, autostart)
-                             : prg_attach(m, data, len, autostart);
-  } else {
-    if (starts_with(data, len, "C64 CARTRIDGE   ", 16)) return cart_attach_crt(m, data, len);
-    if (tap) return tape_insert(m, data, len, autostart);
-  }
-  if (starts_with(data, len, "C64-TAPE-RAW", 12)) return tape_insert(m, data, len, autostart);
-  if (t64) return t64_attach(m, data, len, autostart);
-
-  const bool p00 = starts_with(data, len, "C64File\0", 8);
-  if (len < 64) {
-    if (len < 29) return prg_attach(m, data, len, autostart);
-    if (p00) return p00_attach(m, data, len, autostart);
-  } else {
-    if (data[0] == 'C' && data[1] == '6' && data[2] == '4' && (data[3] == ' ' || data[3] == 'S'))
-      return t64_attach(m, data, len, autostart);
-    if (p00) return p00_attach(m, data, len, autostart);
-  }
-  if (is_disk_size(len)) return disk_open(m, data, len, autostart);
-  return prg_attach(m, data, len, autostart);
 }

@@ -99,16 +99,42 @@ void apply_machine_options(const HeadlessOptions& o) {
   }
 }
 
+// The folders the ROM search tried, for one line: a folder that is not
+// there or holds no ROM file at all is only named; for one with files that
+// were passed over, the reason.
+std::string searched_folders() {
+  std::string searched;
+  for (const std::string& p : frontend_rom_search_problems()) {
+    const std::size_t cut = p.find(": ");
+    std::size_t empty = 0;
+    for (std::size_t at = 0; (at = p.find("(no file name begins with", at)) != std::string::npos; ++at)
+      ++empty;
+    const bool just_name = p.compare(cut, std::string::npos, ": not found") == 0 || empty == 3;
+    searched += (searched.empty() ? "" : ", ") + (just_name ? p.substr(0, cut) : "(" + p + ")");
+  }
+  return searched;
+}
+
 // The ROMs from the named folder, or from the programs' ROM search.
 bool headless_load_roms(const std::string& folder) {
+  if (folder == "builtin") {
+    if (frontend_use_builtin_roms()) return true;
+    fail("this build has no built-in ROMs");
+    return false;
+  }
   if (!folder.empty()) {
     std::string problem;
     if (frontend_load_rom_folder(folder, &problem)) return true;
     frontend_show_problem(SHELL_ERROR, 66, problem);
     return false;
   }
-  frontend_search_roms();
-  return frontend_machine()->roms_loaded != 0;
+  // No question here: without a ROM folder the built-in ROMs run.
+  if (frontend_find_rom_folder()) return true;
+  if (!frontend_use_builtin_roms()) return false;
+  fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched: running on "
+       "VYN's built-in free ROMs; name their folder with --roms DIR (searched: " +
+       searched_folders() + ")");
+  return true;
 }
 
 // Opens a file as the programs do: read whole, then by type. The front end
@@ -406,21 +432,9 @@ int headless_main(int argc, char** argv, MemorySettings* memory, void** glib_sto
   apply_machine_options(o);
   Machine* m = frontend_machine();
   if (!headless_load_roms(o.roms)) {
-    if (o.roms.empty()) {
-      // One line: a folder that is not there or holds no ROM file at all is
-      // only named; for one with files that were passed over, the reason.
-      std::string searched;
-      for (const std::string& p : frontend_rom_search_problems()) {
-        const std::size_t cut = p.find(": ");
-        std::size_t empty = 0;
-        for (std::size_t at = 0; (at = p.find("(no file name begins with", at)) != std::string::npos; ++at)
-          ++empty;
-        const bool just_name = p.compare(cut, std::string::npos, ": not found") == 0 || empty == 3;
-        searched += (searched.empty() ? "" : ", ") + (just_name ? p.substr(0, cut) : "(" + p + ")");
-      }
+    if (o.roms.empty())
       fail("the C64 ROMs (basic, kernal, chargen) are in none of the folders searched; "
-           "name their folder with --roms DIR (searched: " + searched + ")");
-    }
+           "name their folder with --roms DIR (searched: " + searched_folders() + ")");
     return EXIT_UNUSABLE;
   }
   if (!o.mount_crt.empty() && !headless_mount_cartridge(o.mount_crt)) return EXIT_UNUSABLE;

@@ -58,6 +58,12 @@ void shell_set_window_scale(int n) {
 }
 
 void shell_rebuild_menus() {}
+void shell_update_menu_states() {}
+void shell_message_titled(const std::string& title, const std::string& text) {
+  shell_message(SHELL_INFO, title + ": " + text);
+}
+// No browser is opened from a script.
+void shell_open_web_page(const std::string&) {}
 // Scripts and tests get the same texts on every system.
 int shell_system_language() { return LANGUAGE_ENGLISH; }
 int shell_capture_key(const std::string&) { return 0; }

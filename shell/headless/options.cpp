@@ -101,8 +101,9 @@ struct OptionSpec {
 // The order is the order of the --help text. A new option is one more row.
 const OptionSpec OPTIONS[] = {
     {"--roms", PATH, "DIR",
-     "folder with the basic, kernal and chargen ROM images\n(without it the ROMs are searched "
-     "for as the\nprograms do)",
+     "folder with the basic, kernal and chargen ROM images,\nor builtin for VYN's own free ROMs "
+     "(without it the\nROMs are searched for as the programs do, and\nthe built-in ones run when "
+     "none are found)",
      [](HeadlessOptions* o, const std::string& v) { o->roms = v; return true; }},
     {"--settings", PATH, "FILE", "settings file to use (none is read otherwise)",
      [](HeadlessOptions* o, const std::string& v) { o->settings = v; return true; }},

@@ -41,5 +41,9 @@ void linux_open_dropped_uris(const char* const* uris);
 // A key shortcut's command, run on the main thread after the key handler.
 void linux_run_command(int command);
 
+// menus.cpp: the popup menu at the pointer (event: the click or key, may be
+// null).
+void linux_show_popup(const GdkEvent* event);
+
 // tick.cpp
 gboolean linux_tick(gpointer);

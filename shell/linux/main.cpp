@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
 
   frontend_startup_finish(command_line.file);
   // Declined or failed: say on standard error where the ROMs were looked for.
-  if (!frontend_machine()->roms_loaded)
+  if (!frontend_machine()->roms_loaded || frontend()->builtin_roms)
     for (const std::string& problem : frontend_rom_search_problems())
       std::fprintf(stderr, "vyn: no ROMs in %s\n", problem.c_str());
+  if (frontend()->builtin_roms) std::fputs("vyn: running on VYN's built-in free ROMs\n", stderr);
 
   g_timeout_add_full(TICK_PRIORITY, TICK_INTERVAL_MS, linux_tick, nullptr, nullptr);
   gtk_main();

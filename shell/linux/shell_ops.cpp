@@ -225,8 +225,6 @@ void shell_set_window_scale(int n) {
                       n * FB_HEIGHT + linux_window_extra_height());
 }
 
-// The window has no menu bar yet, so there is nothing to rebuild.
-void shell_rebuild_menus() {}
 
 int shell_system_language() {
   std::vector<std::string> names;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/machine/machine.h"
+#include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
 #include "frontend/pending.h"
@@ -113,6 +114,7 @@ InputKey input_key_of(const GdkEventKey* e) {
 gboolean on_key_press(GtkWidget*, GdkEventKey* e, gpointer) {
   const InputKey k = input_key_of(e);
   const InputAnswer a = frontend_key_down(&k, linux_shell()->popup != nullptr);
+  if (a.popup) linux_show_popup(reinterpret_cast<const GdkEvent*>(e));
   if (a.command) linux_run_command(a.command);
   return a.consumed ? TRUE : FALSE;
 }
@@ -141,9 +143,12 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer) {
   return FALSE;
 }
 
-gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer) {
+gboolean on_button_press(GtkWidget*, GdkEventButton* e, gpointer) {
   frontend_mouse_activity();
-  // Button 3 opens the popup menu once the menus exist.
+  if (e->type == GDK_BUTTON_PRESS && e->button == 3) {
+    linux_show_popup(reinterpret_cast<const GdkEvent*>(e));
+    return TRUE;
+  }
   return FALSE;
 }
 
@@ -155,7 +160,7 @@ gboolean on_motion(GtkWidget*, GdkEventMotion*, gpointer) {
 gboolean open_dropped(gpointer data) {
   auto* path = static_cast<std::string*>(data);
   frontend_open_path(*path, true);
-  pending_update_menu_states();
+  frontend_update_menu_states();
   delete path;
   return G_SOURCE_REMOVE;
 }
@@ -238,6 +243,7 @@ void linux_create_window() {
     g_signal_connect(sh->window, "drag-data-received", G_CALLBACK(on_drag_data), nullptr);
   }
 
+  shell_rebuild_menus();
   gtk_window_set_default_size(GTK_WINDOW(sh->window), fe->window_scale * FB_WIDTH,
                               fe->window_scale * FB_HEIGHT + menu_bar_height());
   gtk_widget_show_all(sh->window);

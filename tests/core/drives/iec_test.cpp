@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cia/cia.h"
+#include "core/drives/disk.h"
 #include "core/drives/iec.h"
 #include "tests/core/drives/drive_rig.h"
 
@@ -121,6 +122,27 @@ TEST(IecBus, TheDriveTakesPartOnlyWithItsRomAndAs1541) {
   EXPECT_EQ(drive1541_set_rom(m.get(), nullptr), -1);
   EXPECT_FALSE(drive_any_active(m.get()));
   EXPECT_EQ(drive_status(m.get()), 0u);
+}
+
+// The disk picks the drive: a D81 takes the 1541 off the bus, a D64 puts it
+// back, started afresh.
+TEST(IecBus, AttachedDiskSwitchesTheActiveDrive) {
+  auto m = drive_machine_new();
+  m->drive1541.half_track = 60;
+  const std::vector<u8> d81(819200, 0), d64(174848, 0);
+  ASSERT_EQ(disk_attach(m.get(), d81.data(), d81.size()), 0);
+  EXPECT_EQ(m->drive_type, DRIVE_TYPE_1581);
+  EXPECT_FALSE(drive1541_active(m.get()));
+  c64_out(m.get(), true, false, false);
+  EXPECT_EQ(iec_lines(m.get()).data, 0) << "no 1541 to answer ATN";
+  ASSERT_EQ(disk_attach(m.get(), d64.data(), d64.size()), 0);
+  EXPECT_TRUE(drive1541_active(m.get()));
+  EXPECT_EQ(m->drive1541.half_track, 36) << "initialised as it took over";
+  EXPECT_EQ(m->drive1541.disk_change_timer, DRIVE1541_DISK_CHANGE);
+  // Another D64: same drive type, no new start, but a disk change.
+  m->drive1541.half_track = 50;
+  ASSERT_EQ(disk_attach(m.get(), d64.data(), d64.size()), 0);
+  EXPECT_EQ(m->drive1541.half_track, 50);
 }
 
 }  // namespace

@@ -124,11 +124,14 @@ TEST_F(DiskOpen, YesSavesTheChangesAsAttachedFirst) {
   want[0] = 0xEE;
   EXPECT_EQ(get_file(saved), want);
   EXPECT_EQ(frontend()->disk_path, (dir / "other.D64").string());
-  // Cancelling the save dialog still goes on with the new disk.
+  // Cancelling the save dialog asks again; No then goes on with the new
+  // disk, without the changes.
   open_modified_game();
-  fake_shell().ask_answer = SHELL_YES;
+  fake_shell().asks.clear();
+  fake_shell().ask_answers = {SHELL_YES, SHELL_NO};
   fake_shell().file_answer.reset();
   frontend_open_path((dir / "other.D64").string(), false);
+  EXPECT_EQ(fake_shell().asks.size(), 2u);
   EXPECT_EQ(frontend()->disk_path, (dir / "other.D64").string());
   EXPECT_EQ(frontend_machine()->disk.data[0], 0);
 }

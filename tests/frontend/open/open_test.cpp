@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/expansion/reu.h"
+#include "core/files/snapshot.h"
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
@@ -220,3 +221,26 @@ TEST_F(OpenFile, StartUpAppliesTheSettingsFindsTheRomsAndOpensTheArgument) {
 }
 
 }  // namespace
+
+// A snapshot of a machine with a 16 MB REU full of data is larger than the
+// limit for other files; every snapshot this build writes opens again.
+TEST_F(OpenFile, LargeSnapshotsHaveALimitOfTheirOwn) {
+  Machine* m = frontend_machine();
+  ASSERT_EQ(reu_set_size(m, 16384), 0);
+  u32 v = 7;
+  for (u32 i = 0; i < REU_MEM_SIZE; ++i) {
+    v = v * 1103515245u + 12345u;
+    m->reu.mem[i] = u8(v >> 16);
+  }
+  std::vector<u8> snap(snapshot_save(m, nullptr, 0));
+  snapshot_save(m, snap.data(), snap.size());
+  ASSERT_GT(snap.size(), FILE_MAX_BYTES);
+  write_file(dir / "big.vyn", snap);
+  fake_shell_reset();
+  frontend_open_path((dir / "big.vyn").string(), true);
+  EXPECT_TRUE(fake_shell().messages.empty());
+  // The same size that is no snapshot stays refused.
+  std::vector<u8> other(snap.size(), 0x55);
+  write_file(dir / "big.prg", other);
+  EXPECT_FALSE(frontend_read_file((dir / "big.prg").string()));
+}

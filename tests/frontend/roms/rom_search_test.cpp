@@ -2,13 +2,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
+#include "frontend/settings.h"
 #include "frontend/shell.h"
+#include "roms/builtin_roms.h"
 #include "tests/frontend/support/fake_shell.h"
 
 namespace fs = std::filesystem;
@@ -209,7 +212,7 @@ TEST_F(RomSearch, SavedFolderComesFirstThenTheCandidatesInOrder) {
   EXPECT_EQ(memory_settings_save_count(ms), 0);  // the automatic search writes nothing
 }
 
-TEST_F(RomSearch, NothingFoundAsksAndTheChosenFolderIsSaved) {
+TEST_F(RomSearch, NothingFoundAsksThenRunsTheBuiltInRomsOrTheChosenFolder) {
   FrontEndPaths p;
   p.config_folder = (root / "config").string();
   p.program_folder = (root / "prog").string();
@@ -220,20 +223,40 @@ TEST_F(RomSearch, NothingFoundAsksAndTheChosenFolderIsSaved) {
   frontend_search_roms();
   ASSERT_EQ(fake_shell().asks.size(), 1u);
   EXPECT_EQ(fake_shell().asks[0], message_text(67));
-  // Every folder tried is reported, in order, with its reason.
-  const auto tried = frontend_rom_candidates(p, false);
-  ASSERT_EQ(frontend_rom_search_problems().size(), tried.size());
-  for (size_t i = 0; i < tried.size(); i++)
-    EXPECT_EQ(frontend_rom_search_problems()[i].rfind(tried[i] + ": ", 0), 0u)
-        << frontend_rom_search_problems()[i];
   EXPECT_TRUE(fake_shell().folder_titles.empty());
-  EXPECT_FALSE(frontend_machine()->roms_loaded);
+  // No: the built-in ROMs run at once, and the choice is remembered.
+  Machine* m = frontend_machine();
+  EXPECT_TRUE(m->roms_loaded);
+  EXPECT_TRUE(frontend()->builtin_roms);
+  EXPECT_EQ(std::memcmp(m->kernal_rom, builtin_roms().kernal, 8192), 0);
+  EXPECT_EQ(std::memcmp(m->basic_rom, builtin_roms().basic, 8192), 0);
+  EXPECT_EQ(settings_get_string(&store, "roms", "builtin").value_or(""), "1");
+  EXPECT_EQ(memory_settings_save_count(ms), 1);
+  // The next start asks nothing and runs them again.
+  frontend_init(&store, p);
+  machine_init(frontend_machine(), 44100);
+  frontend_search_roms();
+  EXPECT_EQ(fake_shell().asks.size(), 1u);
+  EXPECT_TRUE(frontend_machine()->roms_loaded);
+  EXPECT_TRUE(frontend()->builtin_roms);
+  // The user's ROMs, once found, always win over the remembered choice.
+  make_c64_roms(root / "prog" / "roms", 7);
+  frontend_init(&store, p);
+  frontend_search_roms();
+  EXPECT_FALSE(frontend()->builtin_roms);
+  EXPECT_EQ(frontend_machine()->kernal_rom[0], 7);
+  fs::remove_all(root / "prog" / "roms");
+  store.set_string(store.impl, "roms", "builtin", "0");
+  frontend_init(&store, p);
+  machine_init(frontend_machine(), 44100);
+  const int saves = memory_settings_save_count(ms);
 
   // Yes, then a folder without the ROMs: a warning, nothing saved.
   fake_shell().ask_answer = SHELL_YES;
   fake_shell().folder_answer = (root / "empty").string();
   fs::create_directories(root / "empty");
   frontend_search_roms();
+  ASSERT_EQ(fake_shell().asks.size(), 2u);
   ASSERT_EQ(fake_shell().folder_titles.size(), 1u);
   EXPECT_EQ(fake_shell().folder_titles[0], message_text(65));
   ASSERT_EQ(fake_shell().messages.size(), 1u);
@@ -243,20 +266,29 @@ TEST_F(RomSearch, NothingFoundAsksAndTheChosenFolderIsSaved) {
                 ": no basic image of 8192 bytes (no file name begins with \"basic\"); no kernal "
                 "image of 8192 bytes (no file name begins with \"kernal\"); no chargen image of "
                 "4096 bytes (no file name begins with \"char\")");
-  EXPECT_EQ(memory_settings_save_count(ms), 0);
+  // Never a black window: the built-in ROMs run, but a chooser given up on
+  // is not a choice to remember.
+  EXPECT_TRUE(frontend_machine()->roms_loaded);
+  EXPECT_TRUE(frontend()->builtin_roms);
+  EXPECT_EQ(memory_settings_save_count(ms), saves);
 
-  // Yes, then a good folder: loaded and remembered.
+  // Yes, then a good folder: loaded and remembered; the built-in ROMs'
+  // choice ends.
+  store.set_string(store.impl, "roms", "builtin", "1");
   make_c64_roms(root / "chosen", 5);
   fake_shell().folder_answer = (root / "chosen").string();
-  frontend_search_roms();
+  frontend_choose_rom_folder();
   EXPECT_EQ(settings_get_string(&store, "roms", "dir").value_or(""), (root / "chosen").string());
-  EXPECT_EQ(memory_settings_save_count(ms), 1);
+  EXPECT_EQ(settings_get_string(&store, "roms", "builtin").value_or(""), "0");
+  EXPECT_EQ(memory_settings_save_count(ms), saves + 2);
   EXPECT_TRUE(frontend_machine()->roms_loaded);
+  EXPECT_FALSE(frontend()->builtin_roms);
+  EXPECT_EQ(frontend_machine()->kernal_rom[0], 5);
 
   // Cancelling the chooser does nothing.
   fake_shell().folder_answer.reset();
   frontend_choose_rom_folder();
-  EXPECT_EQ(memory_settings_save_count(ms), 1);
+  EXPECT_EQ(memory_settings_save_count(ms), saves + 2);
   EXPECT_EQ(fake_shell().messages.size(), 1u);
 }
 

@@ -14,6 +14,11 @@ void shell_message(int kind, const std::string& text) { g_fake.messages.push_bac
 
 int shell_ask(const std::string& text, int) {
   g_fake.asks.push_back(text);
+  if (!g_fake.ask_answers.empty()) {
+    const int a = g_fake.ask_answers.front();
+    g_fake.ask_answers.erase(g_fake.ask_answers.begin());
+    return a;
+  }
   return g_fake.ask_answer;
 }
 
@@ -41,7 +46,15 @@ void shell_set_fullscreen(bool on) {
 void shell_set_window_scale(int n) { frontend()->window_scale = n; }
 void shell_rebuild_menus() { g_fake.menu_rebuilds++; }
 int shell_system_language() { return g_fake.system_language; }
-int shell_capture_key(const std::string&) { return 0; }
+int shell_capture_key(const std::string&) {
+  g_fake.captures++;
+  return g_fake.capture_answer;
+}
+void shell_update_menu_states() { g_fake.menu_updates++; }
+void shell_message_titled(const std::string& title, const std::string& text) {
+  g_fake.titled.push_back({title, text});
+}
+void shell_open_web_page(const std::string& address) { g_fake.web_pages.push_back(address); }
 std::string shell_key_name(int code) {
   std::string name = "K";
   name += std::to_string(code);
@@ -58,4 +71,4 @@ void shell_audio_write(const i16*, int count) {
 u8 shell_poll_gamepads() { return 0; }
 void shell_set_cursor_hidden(bool hidden) { g_fake.cursor_calls.push_back(hidden); }
 bool shell_window_active() { return g_fake.window_active; }
-void shell_quit() {}
+void shell_quit() { g_fake.quits++; }

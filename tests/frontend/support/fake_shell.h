@@ -27,13 +27,20 @@ struct FakeShell {
   std::vector<bool> cursor_calls;
   int redraws = 0;
   int menu_rebuilds = 0;
+  int menu_updates = 0;
+  std::vector<std::pair<std::string, std::string>> titled;  // title, text
+  std::vector<std::string> web_pages;
+  int quits = 0;
+  int captures = 0;
   u64 samples_written = 0;
   int audio_blocks = 0;
 
   // Script.
   int ask_answer = 1;  // SHELL_NO
+  std::vector<int> ask_answers;  // taken first, in order, before ask_answer
   std::optional<std::string> folder_answer;
   std::optional<std::string> file_answer;
+  int capture_answer = 0;
   u64 now_ms = 1000;
   bool audio_open = false;
   bool window_active = true;

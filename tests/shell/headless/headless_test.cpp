@@ -526,7 +526,7 @@ TEST_F(Headless, DoubleDashMakesTheNextWordAFile) {
   EXPECT_EQ(h.out.find("Usage"), std::string::npos);
 }
 
-TEST_F(Headless, WithoutRomsOneLineSaysWhatIsMissing) {
+TEST_F(Headless, WithoutRomsTheBuiltInOnesRunAndOneLineSaysWhatIsMissing) {
   for (const char* fixed : {"/usr/share/vice/C64", "/usr/local/share/vice/C64",
                             "/usr/lib/vice/C64", "/usr/lib64/vice/C64"})
     if (fs::exists(fixed)) GTEST_SKIP() << fixed << " may hold ROMs on this host";
@@ -537,15 +537,26 @@ TEST_F(Headless, WithoutRomsOneLineSaysWhatIsMissing) {
   const Result r = run({"--limit-frames", "2"},
                        {"HOME=" + quote(home), "XDG_CONFIG_HOME=" + quote(home + "/config"),
                         "XDG_DATA_HOME=" + quote(home + "/data")});
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err.find("question"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-  for (const char* word : {"basic", "kernal", "chargen", "--roms"})
+  for (const char* word : {"basic", "kernal", "chargen", "--roms", "built-in free ROMs"})
     EXPECT_NE(r.err.find(word), std::string::npos) << word << " in " << r.err;
   // Where it looked, and why the user's folder did not do.
   EXPECT_NE(r.err.find("no kernal image of 8192 bytes (kernal.rom: 100 bytes)"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find(home + "/data/vice/C64, /usr/share/vice/C64"), std::string::npos) << r.err;
+}
+
+TEST_F(Headless, TheBuiltInRomsBootToReadyOnEveryStandardAndRunBasic) {
+  for (const char* standard : {"--pal", "--ntsc", "--ntsc-old"}) {
+    const Result r = run({"--roms", "builtin", standard, "--limit-frames", "150", "--screen-text",
+                          "--type", "PRINT 6*7\\n"});
+    EXPECT_EQ(r.status, 0) << standard << ": " << r.err;
+    EXPECT_EQ(r.err, "") << standard;
+    EXPECT_NE(r.out.find("BYTES FREE"), std::string::npos) << standard << ":\n" << r.out;
+    EXPECT_NE(r.out.find("PRINT 6*7\n 42\n"), std::string::npos) << standard << ":\n" << r.out;
+  }
 }
 
 // Starts vyn-headless with its standard output and error in files.

@@ -69,7 +69,7 @@ void settle() {
 
 void resize_area(int w, int h) {
   LinuxShell* sh = linux_shell();
-  gtk_window_resize(GTK_WINDOW(sh->window), w, h);
+  gtk_window_resize(GTK_WINDOW(sh->window), w, h + linux_window_extra_height());
   for (int i = 0; i < 100; i++) {
     settle();
     if (gtk_widget_get_allocated_width(sh->area) == w &&
@@ -443,8 +443,12 @@ TEST(WindowEvents, KeysGoThroughTheInputRules) {
   send_key(w, GDK_KEY_RELEASE, GDK_KEY_a, 38);
   EXPECT_FALSE(fe->key_down[38]);
 
-  EXPECT_FALSE(send_key(w, GDK_KEY_PRESS, GDK_KEY_f, 41, GDK_MOD1_MASK))
-      << "Alt with a letter is left to the menus";
+  // Alt with a letter is left to the menus (Alt+F opens File) and does not
+  // reach the C64.
+  send_key(w, GDK_KEY_PRESS, GDK_KEY_f, 41, GDK_MOD1_MASK);
+  EXPECT_FALSE(fe->key_down[41]);
+  EXPECT_FALSE(m->key_slots[41].pressed);
+  if (linux_shell()->menu_bar) gtk_menu_shell_deactivate(GTK_MENU_SHELL(linux_shell()->menu_bar));
 }
 
 TEST(WindowEvents, LosingTheFocusReleasesEverything) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -116,16 +117,18 @@ std::optional<Image> screenshot(const std::string& window) {
   return img;
 }
 
-// The picture area at twice the size: one sample per Framebuffer pixel.
+// The picture area at twice the size (below the menu bar): one sample per
+// Framebuffer pixel.
 std::optional<Image> machine_picture(const std::string& window) {
   auto shot = screenshot(window);
-  if (!shot || shot->w != 2 * FB_WIDTH || shot->h != 2 * FB_HEIGHT) return std::nullopt;
+  if (!shot || shot->w != 2 * FB_WIDTH || shot->h < 2 * FB_HEIGHT) return std::nullopt;
+  const int top = shot->h - 2 * FB_HEIGHT;
   Image img;
   img.w = FB_WIDTH;
   img.h = FB_HEIGHT;
   img.px.resize((size_t)FB_WIDTH * FB_HEIGHT);
   for (int y = 0; y < FB_HEIGHT; y++)
-    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, 2 * y);
+    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, top + 2 * y);
   return img;
 }
 
@@ -141,15 +144,15 @@ std::unique_ptr<Machine> reference_run(const std::string& prg, int frames) {
 // How many times faster than the real machine this build runs the core. The
 // tests that listen to the pace need a build that keeps up with the real
 // machine easily (sanitizer builds may not).
+double core_speed_now() {
+  auto m = test_machine_new();
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 150; i++) machine_run_frame(m.get());
+  const double host = std::chrono::duration<double>(Clock::now() - t0).count();
+  return 150 / 50.124542124542124 / host;
+}
 double core_speed() {
-  static double speed = 0;
-  if (speed == 0) {
-    auto m = test_machine_new();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 150; i++) machine_run_frame(m.get());
-    const double host = std::chrono::duration<double>(Clock::now() - t0).count();
-    speed = 150 / 50.124542124542124 / host;
-  }
+  static const double speed = core_speed_now();
   return speed;
 }
 
@@ -484,6 +487,59 @@ TEST_F(VynProgram, WithoutRomsItAsksForTheirFolder) {
   EXPECT_FALSE(fs::exists(dir_ + "/config/VYN/vyn.ini")) << "a cancelled choice writes nothing";
 }
 
+TEST_F(VynProgram, WithoutRomsNoStartsTheBuiltInRomsAndTheChoiceIsKept) {
+  silent();
+  fs::remove(dir_ + "/config/VYN/vyn.ini");
+  env_.push_back("XDG_DATA_HOME=" + dir_ + "/data");
+  env_.push_back("GSETTINGS_BACKEND=memory");
+  auto ref = test_machine_new();
+  const u32 border = ref->palette[14] & 0xFFFFFF, screen = ref->palette[6] & 0xFFFFFF;
+  // The picture shows the free ROMs' light blue border around a blue screen.
+  auto running = [&](const std::string& w) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+      auto pic = machine_picture(w);
+      if (pic && pic->at(4, 4) == border && pic->at(FB_WIDTH / 2, 60) == screen) return true;
+      sleep_ms(200);
+    }
+    return false;
+  };
+  start({});
+  const std::string main_window = window("VYN - Commodore 64");
+  ASSERT_NE(main_window, "");
+  ASSERT_NE(window("VYN"), "") << "the question";
+  // No, again while the question still shows, until it has gone.
+  bool gone = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!gone && Clock::now() < deadline) {
+    const std::string question = find_window("VYN", std::chrono::milliseconds(0));
+    if (question.empty()) {
+      gone = true;
+      break;
+    }
+    capture("xdotool windowfocus --sync " + question + " key alt+n 2>/dev/null");
+    sleep_ms(500);
+  }
+  ASSERT_TRUE(gone) << "No did not close the question within 60 s";
+  EXPECT_TRUE(running(main_window)) << "no picture of the built-in ROMs within 60 s";
+  const std::string log = log_with("built-in free ROMs");
+  EXPECT_NE(log.find("vyn: running on VYN's built-in free ROMs"), std::string::npos) << log;
+  std::string ini;
+  for (int i = 0; i < 100 && ini.find("builtin=1") == std::string::npos; i++) {
+    sleep_ms(100);
+    ini = capture("cat " + dir_ + "/config/VYN/vyn.ini 2>/dev/null");
+  }
+  EXPECT_NE(ini.find("builtin=1"), std::string::npos) << ini;
+  // The next start asks nothing and runs them at once.
+  stop(vyn_);
+  vyn_ = -1;
+  start({});
+  const std::string again = window("VYN - Commodore 64");
+  ASSERT_NE(again, "");
+  EXPECT_TRUE(running(again));
+  EXPECT_EQ(find_window("VYN", std::chrono::seconds(2)), "") << "asked again";
+}
+
 // The 24-bit frame count the frame counter shows, or -1 when unreadable.
 struct CounterReader {
   int x0 = -1, y0 = -1;
@@ -538,6 +594,21 @@ double measure_frame_rate(const std::string& w, const CounterReader& counter) {
 
 constexpr double PAL_FRAME_RATE = 50.124542124542124;
 
+// The program must never run faster than the machine. Slower is a fault
+// only where the host could have kept up: when other work on the host has
+// just slowed the core below twice real time, a low rate says nothing about
+// the pacing and the test is skipped.
+void expect_frame_rate(double rate) {
+  EXPECT_LT(rate, PAL_FRAME_RATE * 1.05) << "faster than the machine";
+  if (rate < PAL_FRAME_RATE * 0.95) {
+    const double speed = core_speed_now();
+    if (speed < 2.0)
+      GTEST_SKIP() << "a frame rate of " << rate << " Hz while the host ran the core at only "
+                   << speed << " times real time: the host was too busy to judge the pace";
+  }
+  EXPECT_GT(rate, PAL_FRAME_RATE * 0.95) << "slower than the machine";
+}
+
 TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
   SKIP_UNLESS_REAL_TIME();
   silent();
@@ -554,10 +625,10 @@ TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
   ASSERT_NE(w, "");
   const double rate = measure_frame_rate(w, counter);
   std::printf("clock-paced frame rate: %.2f Hz\n", rate);
-  EXPECT_NEAR(rate, PAL_FRAME_RATE, PAL_FRAME_RATE * 0.05);
   EXPECT_EQ(capture("cat /proc/" + std::to_string(vyn_) + "/task/*/comm").find("vyn-audio"),
             std::string::npos)
       << "no sound thread without the library";
+  expect_frame_rate(rate);
 }
 
 // A PulseAudio daemon of its own with one null sink named "test".
@@ -633,20 +704,28 @@ TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
   }
   const double rms = std::sqrt(power / tail.size());
   ASSERT_GT(rms, 500.0) << "no tone was heard";
-  // Rising zero crossings with a little hysteresis.
-  int crossings = 0;
+  // Rising crossings with a little hysteresis. On a loaded host the sound
+  // can stall for a moment (the ring repeats its last sample): the pitch is
+  // the median length of ten periods, which a stall lengthens only in the few
+  // stretches that hold it.
+  std::vector<size_t> rising;
   bool low = tail[0] < 0;
   const double h = rms / 4;
-  for (double v : tail) {
-    if (low && v > h) {
-      crossings++;
+  for (size_t i = 0; i < tail.size(); i++) {
+    if (low && tail[i] > h) {
+      rising.push_back(i);
       low = false;
-    } else if (!low && v < -h) {
+    } else if (!low && tail[i] < -h) {
       low = true;
     }
   }
-  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", crossings / 2.0, rms);
-  EXPECT_NEAR(crossings / 2.0, 1000.0, 20.0) << "Hz";
+  ASSERT_GT(rising.size(), 100u) << "too few periods";
+  std::vector<size_t> spans;
+  for (size_t i = 0; i + 10 < rising.size(); i++) spans.push_back(rising[i + 10] - rising[i]);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const double hz = 44100.0 * 10 / double(spans[spans.size() / 2]);
+  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", hz, rms);
+  EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
 }
 
 TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
@@ -662,7 +741,7 @@ TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {
             std::string::npos);
   const double rate = measure_frame_rate(w, counter);
   std::printf("sound-paced frame rate: %.2f Hz\n", rate);
-  EXPECT_NEAR(rate, PAL_FRAME_RATE, PAL_FRAME_RATE * 0.05);
+  expect_frame_rate(rate);
 }
 
 }  // namespace

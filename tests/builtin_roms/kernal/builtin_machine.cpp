@@ -1,7 +1,8 @@
-#include "tests/builtin_roms/builtin_machine.h"
+#include "tests/builtin_roms/kernal/builtin_machine.h"
 
 #include <gtest/gtest.h>
 
+#include "roms/builtin_roms.h"
 #include "tests/support/test_machine.h"
 
 std::unique_ptr<Machine> kernal_machine_new(u32 model) {
@@ -18,5 +19,19 @@ std::unique_ptr<Machine> kernal_machine_new(u32 model) {
   } else {
     ADD_FAILURE() << "ROM images missing or of the wrong size";
   }
+  return m;
+}
+
+std::unique_ptr<Machine> builtin_set_machine_new(u32 model) {
+  const BuiltinRoms& roms = builtin_roms();
+  auto m = std::make_unique<Machine>();
+  machine_init(m.get(), 44100);
+  machine_set_model(m.get(), model);
+  if (roms.basic == nullptr) {
+    ADD_FAILURE() << "the build has no built-in BASIC";
+    return m;
+  }
+  machine_install_roms(m.get(), roms.basic, roms.kernal, roms.chargen);
+  machine_reset(m.get());
   return m;
 }

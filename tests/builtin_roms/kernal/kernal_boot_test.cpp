@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/machine/kernal.h"
-#include "tests/builtin_roms/builtin_machine.h"
+#include "roms/builtin_roms.h"
+#include "tests/builtin_roms/kernal/builtin_machine.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -55,6 +56,28 @@ INSTANTIATE_TEST_SUITE_P(Standards, KernalBoot,
                                            Standard{MODEL_NTSC, "Ntsc", 0, 17045},
                                            Standard{MODEL_NTSC_OLD, "NtscOld", 0, 17045}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KernalBoot, TheWholeBuiltInSetReachesReady) {
+  const Standard& s = GetParam();
+  const BuiltinRoms& roms = builtin_roms();
+  auto m = builtin_set_machine_new(s.model);
+  int frames = 0;
+  while (frames < 300 && m->kernal_idle_cycle == 0) {
+    machine_run_frame(m.get());
+    ++frames;
+  }
+  ASSERT_NE(m->kernal_idle_cycle, 0u) << s.name;
+  std::printf("[ figure ] built-in ROMs, %s: %d frames to READY\n", s.name, frames);
+  bool ready = false;
+  for (int r = 0; r < 25; ++r) ready |= test_screen_line(m.get(), r) == "READY.";
+  EXPECT_TRUE(ready);
+  // The KERNAL's share of its 8 KB: what is not the $AA filler of the gaps.
+  if (s.model == MODEL_PAL) {
+    int used = 0;
+    for (int i = 0; i < 8192; ++i) used += roms.kernal[i] != 0xAA;
+    std::printf("[ figure ] free KERNAL: about %d of 8192 bytes used\n", used);
+  }
+}
 
 TEST(FreeKernal, CarriesTheBytesTheTrapsAndIdleDetectionLookFor) {
   auto m = kernal_machine_new(MODEL_PAL);
