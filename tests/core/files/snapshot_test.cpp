@@ -7,13 +7,27 @@
 
 #include <gtest/gtest.h>
 
+#include "core/drives/disk.h"
+#include "core/drives/drive1541.h"
+#include "core/expansion/cartridge.h"
 #include "core/expansion/reu.h"
+#include "core/tape/tape.h"
 #include "core/files/open_file.h"
 #include "core/files/snapshot.h"
 #include "core/machine/machine.h"
+#include "tests/core/drives/disk_fixture.h"
 #include "tests/support/test_machine.h"
 
 namespace {
+
+// A machine to load into, as the running program has it: the test ROMs and
+// the test drive ROM installed (the ROMs are the program's, not the file's).
+std::unique_ptr<Machine> target_machine() {
+  auto m = test_machine_new();
+  const auto drive_rom = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/testdrive1541.bin");
+  EXPECT_EQ(drive1541_set_rom(m.get(), drive_rom.data()), 0);
+  return m;
+}
 
 std::vector<u8> save(Machine* m) {
   const u64 n = snapshot_save(m, nullptr, 0);
@@ -28,14 +42,46 @@ u64 hash_frame(const Machine* m) {
   return h;
 }
 
-// A machine in the middle of things: the VIC-II workout program running
-// (registers, sprites, raster interrupts), a tone on the SID, data in a
-// 512 KB REU; stopped in the middle of a frame.
+// An 8K cartridge: the CRT header, one CHIP packet at $8000.
+std::vector<u8> crt_8k() {
+  std::vector<u8> c(64, 0);
+  std::memcpy(c.data(), "C64 CARTRIDGE   ", 16);
+  c[0x13] = 0x40;  // header length, big-endian
+  c[0x14] = 1;     // version 1.0
+  c[0x18] = 0;     // EXROM active
+  c[0x19] = 1;     // GAME inactive
+  const u8 chip[16] = {'C', 'H', 'I', 'P', 0, 0, 0x20, 0x10, 0, 0, 0, 0, 0x80, 0x00, 0x20, 0x00};
+  c.insert(c.end(), chip, chip + 16);
+  for (int i = 0; i < 8192; ++i) c.push_back(u8(i * 13));
+  return c;
+}
+
+// A TAP file of n pulses of the given length.
+std::vector<u8> tap_file(u32 n, u8 pulse) {
+  std::vector<u8> t = {'C', '6', '4', '-', 'T', 'A', 'P', 'E', '-', 'R', 'A', 'W', 1, 0, 0, 0,
+                       u8(n), u8(n >> 8), u8(n >> 16), u8(n >> 24)};
+  t.insert(t.end(), n, pulse);
+  return t;
+}
+
+// A machine in the middle of things: an 8K cartridge in the port, the
+// VIC-II workout program running (registers, sprites, raster interrupts), a
+// tone on the SID, data in a 512 KB REU, a disk in the 1541 running on the
+// project's test drive ROM, a tape playing; stopped in the middle of a frame.
 std::unique_ptr<Machine> busy_machine() {
   auto m = test_machine_new();
+  const auto crt = crt_8k();
+  EXPECT_EQ(cart_attach_crt(m.get(), crt.data(), crt.size()), 0);
   EXPECT_EQ(reu_set_size(m.get(), 512), 0);
+  const auto drive_rom = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/testdrive1541.bin");
+  EXPECT_EQ(drive1541_set_rom(m.get(), drive_rom.data()), 0);
+  const auto d64 = make_d64();
+  EXPECT_EQ(disk_attach(m.get(), d64.data(), d64.size()), 0);
   machine_reset(m.get());
   EXPECT_TRUE(test_boot(m.get()));
+  EXPECT_TRUE(m->drive1541.active);
+  const auto tap = tap_file(5000, 0x30);
+  EXPECT_EQ(tape_insert(m.get(), tap.data(), tap.size(), false), 0);
   for (u32 i = 0; i < 4096; ++i) m->reu.mem[i * 97] = u8(i);
   const auto prog = test_read_file(std::string(VYN_BINARY_DIR) + "/tests/core/vic/vic_stress.bin");
   test_poke(m.get(), 0xC000, prog);
@@ -49,12 +95,6 @@ std::unique_ptr<Machine> busy_machine() {
   return m;
 }
 
-std::vector<u8> machine_bytes(const Machine* m) {
-  std::vector<u8> b(sizeof(Machine));
-  std::memcpy(b.data(), m, sizeof(Machine));
-  return b;
-}
-
 }  // namespace
 
 TEST(Snapshot, SaveLoadSaveGivesTheSameBytes) {
@@ -62,8 +102,9 @@ TEST(Snapshot, SaveLoadSaveGivesTheSameBytes) {
   const auto first = save(m.get());
   ASSERT_TRUE(snapshot_is_snapshot(first.data(), first.size()));
   EXPECT_LE(first.size(), snapshot_max_size());
-  auto other = test_machine_new();
+  auto other = target_machine();
   ASSERT_EQ(snapshot_load(other.get(), first.data(), first.size()), 0);
+  EXPECT_TRUE(other->drive1541.active);
   EXPECT_EQ(other->cycle, m->cycle);
   EXPECT_EQ(other->cpu.pc, m->cpu.pc);
   EXPECT_EQ(std::memcmp(other->ram, m->ram, sizeof m->ram), 0);
@@ -78,7 +119,7 @@ TEST(Snapshot, SaveLoadSaveGivesTheSameBytes) {
 TEST(Snapshot, ARunContinuedAfterALoadIsTheSameRun) {
   auto a = busy_machine();
   const auto snap = save(a.get());
-  auto b = test_machine_new();
+  auto b = target_machine();
   ASSERT_EQ(snapshot_load(b.get(), snap.data(), snap.size()), 0);
   // The output stage (resampler and its filters) is the host's, not the
   // machine's: give the loaded machine the same one, so that every sample

@@ -153,6 +153,34 @@ TEST_F(OpenFile, UnsupportedAndUnusableFilesLeaveTheMachineAlone) {
   EXPECT_EQ(fake_shell().messages.size(), 1u);
 }
 
+TEST_F(OpenFile, ARamCartTakesTheRamExpansionsBufferAndSaysSo) {
+  Machine* m = frontend_machine();
+  ASSERT_EQ(reu_set_size(m, 512), 0);
+  frontend()->expansion = EXPANSION_REU512;
+  std::vector<u8> crt(64 + 16 + 256, 0);
+  std::memcpy(crt.data(), "C64 CARTRIDGE   ", 16);
+  crt[0x13] = 0x40;
+  crt[0x14] = 1;
+  crt[0x16] = 0x03;  // hardware type 1002
+  crt[0x17] = 0xEA;
+  std::memcpy(crt.data() + 64, "CHIP", 4);
+  crt[64 + 6] = 0x01;  // packet length $0110
+  crt[64 + 7] = 0x10;
+  crt[64 + 12] = 0x80;
+  crt[64 + 14] = 0x01;  // $100 bytes
+  write_file(dir / "ram.crt", crt);
+  frontend_open_path((dir / "ram.crt").string(), true);
+  EXPECT_TRUE(fake_shell().messages.empty());
+  EXPECT_TRUE(m->cart.present);
+  EXPECT_EQ(m->reu.size, 0u);
+  EXPECT_EQ(frontend()->expansion, EXPANSION_NONE);
+  EXPECT_NE(frontend()->status_text.find("RamCart"), std::string::npos);
+  // Without an expansion switched off nothing is said.
+  frontend()->status_text.clear();
+  frontend_open_path((dir / "ram.crt").string(), true);
+  EXPECT_TRUE(frontend()->status_text.empty());
+}
+
 TEST_F(OpenFile, SuccessSetsTheTitleToTheFileNameAsText) {
   // A "%" in a name is text, never a format.
   const fs::path p = dir / "100%d%s %ls.prg";
