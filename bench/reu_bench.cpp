@@ -5,13 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/bench_args.h"
+#include "bench/bench_run.h"
 #include "core/expansion/reu.h"
 #include "core/machine/machine.h"
 #include "core/machine/memory.h"
@@ -19,11 +17,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::vector<u8> read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(f), {});
-}
 
 }  // namespace
 
@@ -34,9 +27,9 @@ int main(int argc, char** argv) {
                             "  ROM folder   basic.bin, kernal.bin, chargen.bin (default the "
                             "project's test ROMs)\n"};
   const auto words = bench_args(argc, argv, usage, 1);
-  const std::string dir = words.empty() ? VYN_TEST_ROM_DIR : words[0];
-  const auto basic = read_file(dir + "/basic.bin"), kernal = read_file(dir + "/kernal.bin"),
-             chargen = read_file(dir + "/chargen.bin");
+  const std::string dir = bench_rom_dir(words);
+  const auto basic = bench_read_file(dir + "/basic.bin"), kernal = bench_read_file(dir + "/kernal.bin"),
+             chargen = bench_read_file(dir + "/chargen.bin");
   if (basic.size() != 8192 || kernal.size() != 8192 || chargen.size() != 4096) {
     std::fprintf(stderr, "reu_bench: no test ROMs in %s\n", dir.c_str());
     return 1;

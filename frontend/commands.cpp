@@ -2,9 +2,6 @@
 // menus they are arranged in.
 #include "frontend/commands.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "core/drives/disk.h"
 #include "core/expansion/cartridge.h"
@@ -72,16 +69,6 @@ std::string key_slot_label(int slot) {
   return c->message ? message_text(c->message) : c->fixed;
 }
 
-// Empty when the whole file was written and closed; else the reason.
-std::string write_whole(const std::string& path, const u8* data, std::size_t length) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return std::strerror(errno);
-  std::string problem;
-  if (length && std::fwrite(data, 1, length, f) != length) problem = std::strerror(errno);
-  if (std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
-  return problem;
-}
-
 void open_with_dialog(int kind, int title, bool autostart) {
   auto path = shell_choose_file(kind, false, message_text(title), "", "");
   if (path) frontend_open_path(*path, autostart);
@@ -96,7 +83,7 @@ void save_snapshot() {
   std::vector<u8> bytes(n);
   std::string problem;
   if (snapshot_save(m, bytes.data(), n) != n) problem = "the machine changed while it was saved";
-  else problem = write_whole(*path, bytes.data(), bytes.size());
+  else problem = frontend_write_file(*path, bytes.data(), bytes.size());
   if (!problem.empty()) frontend_show_problem(SHELL_ERROR, 75, *path + ": " + problem);
 }
 
