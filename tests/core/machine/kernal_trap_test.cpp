@@ -94,15 +94,25 @@ TEST_F(Traps, LoadFindsTheFileByNameAndPattern) {
   }
 }
 
+// The trapped routine returns as an RTS would, in one machine cycle.
 TEST_F(Traps, TheTrapCostsOneMachineCycle) {
   attach(disk_with({{"NAME", PROG_A}}));
-  const Call served = call(0, "NAME", 1);
-  m->disk.attached = 0;  // the KERNAL's own "device not present" path
-  const Call kernal = call(0, "NAME", 1);
-  EXPECT_TRUE(kernal.p & CPU_C);
-  EXPECT_EQ(kernal.a, 5);
-  EXPECT_LT(served.cycles, kernal.cycles + 30);
-  EXPECT_GT(served.cycles, 50u);
+  test_poke(m.get(), 0xC100, petscii("NAME"));
+  m->ram[0xB7] = 4;
+  m->ram[0xBB] = 0x00;
+  m->ram[0xBC] = 0xC1;
+  m->ram[0xB9] = 1;
+  m->ram[0xBA] = 8;
+  m->cpu.a = 0;
+  m->cpu.sp = 0xF0;
+  m->ram[0x1F1] = 0x33;  // return address $1233: the caller's JSR ended at $1233
+  m->ram[0x1F2] = 0x12;
+  const u64 c0 = m->cycle;
+  ASSERT_EQ(kernal_load_trap(m.get()), 1);
+  EXPECT_EQ(m->cycle - c0, 1u);
+  EXPECT_EQ(m->cpu.pc, 0x1234);
+  EXPECT_EQ(m->cpu.sp, 0xF2);
+  EXPECT_EQ(std::memcmp(m->ram + 0x3000, PROG_A.data() + 2, 5), 0);
 }
 
 TEST_F(Traps, DeletedAndUnclosedEntriesAreSkipped) {
@@ -247,9 +257,6 @@ TEST_F(Traps, VerifyComparesWithoutWriting) {
 TEST_F(Traps, StayOutOfTheWay) {
   attach(disk_with({{"NAME", PROG_A}}));
   // A KERNAL with other bytes at the dispatch point.
-  auto other = std::make_unique<Machine>(*m);
-  other->cpu.user = other.get();
-  other->cpu.cycle_ptr = &other->cycle;
   EXPECT_TRUE(kernal_is_standard(m.get()));
   m->kernal_rom[0xF4A5 - 0xE000] = 0xEA;
   EXPECT_FALSE(kernal_is_standard(m.get()));

@@ -141,8 +141,11 @@ TEST_F(Commands, MachineChoicesAreWrittenAndApplied) {
   EXPECT_EQ(setting("ui", "lang"), "auto");
   // Every command ends with the menu states updated.
   EXPECT_GE(fake_shell().menu_updates, 10);
+  // Numbers outside the table do nothing, not even a menu update.
+  const int updates = fake_shell().menu_updates;
   frontend_command(99);
   frontend_command(171);
+  EXPECT_EQ(fake_shell().menu_updates, updates);
 }
 
 TEST_F(Commands, BoxesWebPageAndQuit) {
