@@ -55,7 +55,7 @@ extern const char* const MESSAGES_ES[MESSAGE_COUNT] = {
     /* 48 */ "&Velocidad máxima\tF10",
     /* 49 */ "Pa&usa\tPausa",
     /* 50 */ "Tamaño",
-    /* 51 */ "&Pantalla completa\tAlt+Intro",
+    /* 51 */ "Pantalla co&mpleta\tAlt+Intro",
     /* 52 */ "A&yuda",
     /* 53 */ "&Teclas...",
     /* 54 */ "&Acerca de VYN",

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -280,6 +281,57 @@ TEST_F(Commands, MenusHoldEveryCommandOnce) {
   for (const MenuEntry& e : frontend_popup_menu()) {
     if (e.type == MENU_ITEM) {
       EXPECT_TRUE(e.value < 106 || e.value > 124) << "no disk, tape or cartridge items";
+    }
+  }
+}
+
+// The letter after "&", folded to lower case (ASCII only: every mnemonic is
+// an ASCII letter or digit), or 0 for a text without one.
+char mnemonic_of(const std::string& text) {
+  const auto at = text.find('&');
+  if (at == std::string::npos || at + 1 >= text.size()) return 0;
+  const char c = text[at + 1];
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Two items of one menu with the same access key make the key only move
+// between them (GTK and Win32 alike): it no longer chooses anything. The
+// English texts and the fixed labels are given as they are and share a few
+// keys ("SID &6581" and "C&64"); a translation adds no pair of its own.
+std::set<std::pair<int, int>> access_key_clashes(int lang) {
+  frontend()->language = lang;
+  std::set<std::pair<int, int>> clashes;
+  for (const auto& layout : {frontend_menu_bar(), frontend_popup_menu()}) {
+    // The keys taken in each open menu level (the outermost is the bar),
+    // with the item that took them: a command, or 1000 + a title message.
+    std::vector<std::vector<std::pair<char, int>>> levels(1);
+    auto take = [&](const std::string& text, int who) {
+      const char key = mnemonic_of(text);
+      if (key == 0) return;
+      for (const auto& [k, other] : levels.back())
+        if (k == key) clashes.emplace(std::min(who, other), std::max(who, other));
+      levels.back().emplace_back(key, who);
+    };
+    for (const MenuEntry& e : layout) {
+      if (e.type == MENU_ITEM) take(command_label(e.value), e.value);
+      if (e.type == MENU_SUBMENU) {
+        take(message_text(e.value), 1000 + e.value);
+        levels.emplace_back();
+      }
+      if (e.type == MENU_END) levels.pop_back();
+    }
+  }
+  return clashes;
+}
+
+TEST_F(Commands, TranslationsAddNoAccessKeyClash) {
+  const auto english = access_key_clashes(LANGUAGE_ENGLISH);
+  EXPECT_EQ(english.size(), 3u) << "the given English ones: C64/SID 6581, size 1x/port 1, Keys/Keyboard joystick";
+  for (int lang = 0; lang < LANGUAGE_COUNT; ++lang) {
+    for (const auto& [a, b] : access_key_clashes(lang)) {
+      if (english.count({a, b})) continue;
+      auto text = [](int who) { return who >= 1000 ? std::string(message_text(who - 1000)) : command_label(who); };
+      ADD_FAILURE() << "language " << lang << ": \"" << text(a) << "\" and \"" << text(b) << "\"";
     }
   }
 }

@@ -9,6 +9,10 @@
 // clients then cannot connect. So each server gets a random number from a
 // wide range, and counts as started only once a client has connected to it
 // and found its screen; a server that fails that is replaced by a new one.
+// The server never resets: by default an X server starts afresh each time
+// its last client leaves, and a client that connects just then (a program
+// started right after the connection check, or after another one ended) can
+// be refused with "cannot open display".
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,7 +54,7 @@ struct XvfbServer {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
-             "-nolisten", "tcp", (char*)nullptr);
+             "-nolisten", "tcp", "-noreset", (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);

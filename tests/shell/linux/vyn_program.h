@@ -1,0 +1,236 @@
+#pragma once
+// The vyn program itself, started as a user would: on a private X server,
+// typed at with xdotool, photographed with ImageMagick's import. The helpers
+// and the fixture shared by the tests that run it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/files/open_file.h"
+#include "core/machine/machine.h"
+#include "tests/shell/linux/xvfb.h"
+#include "tests/support/test_machine.h"
+
+namespace vyn_program {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline const std::string VYN = std::string(VYN_BINARY_DIR) + "/shell/linux/vyn";
+inline const std::string PROGRAMS = std::string(VYN_BINARY_DIR) + "/tests/shell/linux";
+
+inline void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The output of a shell command, which is ended after 30 s: a tool that
+// waits for a window that never comes must not hold the test forever.
+inline std::string capture(const std::string& cmd) {
+  std::string quoted = "'";
+  for (char c : cmd) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  std::string out;
+  FILE* p = popen(("timeout -k 2 30 sh -c " + quoted).c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Starts argv[0] with extra environment entries, in the folder cwd when one
+// is named; output goes to log.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const std::string& log, const std::string& cwd = "") {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& e : env) putenv(strdup(e.c_str()));
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd >= 0) {
+    dup2(fd, 1);
+    dup2(fd, 2);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// Waits up to limit for pid to end; false (with pid still running) if not.
+inline bool wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (waitpid(pid, nullptr, WNOHANG) != pid) {
+    if (Clock::now() > deadline) return false;
+    sleep_ms(10);
+  }
+  return true;
+}
+
+// SIGTERM, then SIGKILL if it has not ended within three seconds.
+inline void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 300; i++) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    sleep_ms(10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<u32> px;  // 0x00RRGGBB
+  u32 at(int x, int y) const { return px[(size_t)y * w + x]; }
+};
+
+inline std::optional<Image> screenshot(const std::string& window) {
+  const std::string ppm = capture("import -window " + window + " -depth 8 ppm:- 2>/dev/null");
+  int w = 0, h = 0, maxval = 0, used = 0;
+  if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255)
+    return std::nullopt;
+  used++;  // the single blank after the header
+  if (ppm.size() < (size_t)used + (size_t)w * h * 3) return std::nullopt;
+  Image img;
+  img.w = w;
+  img.h = h;
+  img.px.resize((size_t)w * h);
+  const u8* p = reinterpret_cast<const u8*>(ppm.data()) + used;
+  for (size_t i = 0; i < img.px.size(); i++, p += 3) img.px[i] = (u32)p[0] << 16 | p[1] << 8 | p[2];
+  return img;
+}
+
+// The picture area at twice the size (below the menu bar): one sample per
+// Framebuffer pixel.
+inline std::optional<Image> machine_picture(const std::string& window) {
+  auto shot = screenshot(window);
+  if (!shot || shot->w != 2 * FB_WIDTH || shot->h < 2 * FB_HEIGHT) return std::nullopt;
+  const int top = shot->h - 2 * FB_HEIGHT;
+  Image img;
+  img.w = FB_WIDTH;
+  img.h = FB_HEIGHT;
+  img.px.resize((size_t)FB_WIDTH * FB_HEIGHT);
+  for (int y = 0; y < FB_HEIGHT; y++)
+    for (int x = 0; x < FB_WIDTH; x++) img.px[(size_t)y * FB_WIDTH + x] = shot->at(2 * x, top + 2 * y);
+  return img;
+}
+
+// The same program run by the core in this process, for reference.
+inline std::unique_ptr<Machine> reference_run(const std::string& prg, int frames) {
+  auto m = test_machine_new();
+  std::vector<u8> bytes = test_read_file(prg);
+  EXPECT_EQ(machine_open_file(m.get(), prg.c_str(), bytes.data(), bytes.size(), true), 0);
+  for (int i = 0; i < frames; i++) machine_run_frame(m.get());
+  return m;
+}
+
+// How many times faster than the real machine this build runs the core. The
+// tests that listen to the pace need a build that keeps up with the real
+// machine easily (sanitizer builds may not).
+inline double core_speed_now() {
+  auto m = test_machine_new();
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 150; i++) machine_run_frame(m.get());
+  const double host = std::chrono::duration<double>(Clock::now() - t0).count();
+  return 150 / 50.124542124542124 / host;
+}
+inline double core_speed() {
+  static const double speed = core_speed_now();
+  return speed;
+}
+
+#define SKIP_UNLESS_REAL_TIME()                                                           \
+  if (core_speed() < 2.0)                                                                 \
+  GTEST_SKIP() << "this build runs the machine at only " << core_speed()               \
+               << " times real time; pacing cannot be measured"
+
+inline int palette_index(const Machine* m, u32 rgb) {
+  for (int i = 0; i < 16; i++)
+    if ((m->palette[i] & 0xFFFFFF) == rgb) return i;
+  return -1;
+}
+
+class VynProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(VYN)) << VYN;
+    ASSERT_TRUE(x_.start()) << x_.error;
+    char tmpl[] = "/tmp/vyn-program-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directories(dir_ + "/config/VYN");
+    std::ofstream(dir_ + "/config/VYN/vyn.ini") << "[roms]\ndir=" << VYN_TEST_ROM_DIR << "\n";
+    env_ = {"XDG_CONFIG_HOME=" + dir_ + "/config", "HOME=" + dir_,
+            "VYN_JOYSTICK_PREFIX=" + dir_ + "/js", "NO_AT_BRIDGE=1",
+            // GTK's own settings (the file dialogs keep some) stay in memory.
+            "GSETTINGS_BACKEND=memory"};
+  }
+  void TearDown() override {
+    stop(vyn_);
+    if (HasFailure()) std::fprintf(stderr, "vyn log:\n%s\n", capture("cat " + dir_ + "/vyn.log").c_str());
+    fs::remove_all(dir_);
+  }
+  void start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv = {VYN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> e = env_;
+    e.insert(e.end(), env.begin(), env.end());
+    vyn_ = spawn(argv, e, dir_ + "/vyn.log", cwd_);
+  }
+  // The visible window whose title is exactly title, or "" when none has
+  // shown within limit.
+  std::string find_window(const std::string& title, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      std::string id = capture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+      if (!id.empty()) return id.substr(0, id.find('\n'));
+      if (Clock::now() > deadline) return "";
+      sleep_ms(100);
+    }
+  }
+  // The same, waiting up to 60 s (a loaded host starts GTK slowly), and a
+  // failure when it does not show.
+  std::string window(const std::string& title) {
+    std::string id = find_window(title, std::chrono::seconds(60));
+    if (id.empty())
+      ADD_FAILURE() << "no window \"" << title << "\" within 60 s; windows seen:\n"
+                    << capture("xdotool search --name . getwindowname %@ 2>/dev/null");
+    return id;
+  }
+  // The program's log once it holds text, waiting up to 20 s.
+  std::string log_with(const std::string& text) {
+    std::string log;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (log.find(text) == std::string::npos && Clock::now() < deadline) {
+      sleep_ms(100);
+      log = capture("cat " + dir_ + "/vyn.log");
+    }
+    return log;
+  }
+  void silent() { env_.push_back("VYN_PULSE_LIBRARY=" + dir_ + "/no-libpulse-simple.so.0"); }
+
+  XvfbServer x_;
+  std::string dir_;
+  std::string cwd_;  // where vyn is started; empty: here
+  std::vector<std::string> env_;
+  pid_t vyn_ = -1;
+};
+
+}  // namespace vyn_program
