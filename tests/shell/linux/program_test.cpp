@@ -98,16 +98,7 @@ TEST_F(VynProgram, ThePictureIsTheFramebufferAtTwiceItsSize) {
   start({prg});
   const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
   ASSERT_NE(w, "");
-  int wrong = -1;
-  for (int i = 0; i < 60 && wrong != 0; i++) {
-    sleep_ms(250);
-    auto pic = machine_picture(w);
-    if (!pic) continue;
-    wrong = 0;
-    for (size_t p = 0; p < pic->px.size(); p++)
-      if (pic->px[p] != (ref->framebuffer[p] & 0xFFFFFF)) wrong++;
-  }
-  EXPECT_EQ(wrong, 0) << "pixels that differ from the core's own picture";
+  EXPECT_EQ(wait_picture(w, ref.get()), 0) << "pixels that differ from the core's own picture";
 }
 
 TEST_F(VynProgram, TypedKeysReachTheMachine) {

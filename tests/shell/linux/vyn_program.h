@@ -224,6 +224,20 @@ class VynProgram : public ::testing::Test {
     }
     return log;
   }
+  // Waits up to 30 s until the window shows ref's picture; the pixels that
+  // still differ.
+  int wait_picture(const std::string& w, const Machine* ref) {
+    int wrong = -1;
+    for (int i = 0; i < 120 && wrong != 0; i++) {
+      sleep_ms(250);
+      auto pic = machine_picture(w);
+      if (!pic) continue;
+      wrong = 0;
+      for (size_t p = 0; p < pic->px.size(); p++)
+        if (pic->px[p] != (ref->framebuffer[p] & 0xFFFFFF)) wrong++;
+    }
+    return wrong;
+  }
   void silent() { env_.push_back("VYN_PULSE_LIBRARY=" + dir_ + "/no-libpulse-simple.so.0"); }
 
   XvfbServer x_;
