@@ -7,9 +7,6 @@
 struct Machine;
 struct FrontEnd;
 
-// The 1581: no drive ROM can be installed yet, so it never runs.
-inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
-
 
 // Single-game copies: the own executable is not read yet (no chunk list, so
 // never single-game mode), and a payload cannot be opened.

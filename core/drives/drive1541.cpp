@@ -487,11 +487,11 @@ bool drive_motor_on(Machine* m) {
     drive1541_sync(m);
     return drive1541_motor(&m->drive1541);
   }
-  return false;
+  return drive1581_motor_on(m);
 }
 
 u32 drive_status(Machine* m) {
-  if (!drive1541_active(m)) return 0;
+  if (!drive1541_active(m)) return drive1581_status(m);
   drive1541_sync(m);
   const Drive1541& d = m->drive1541;
   return u32(drive1541_motor(&d)) | u32(drive1541_led(&d)) << 1 | u32(slot_of(d) + 2) / 2 << 8;

@@ -24,7 +24,7 @@ struct Range {
 // wiring, the SID's host side, the ROM images, the picture and palette, the
 // host key queue, and the drives' installed ROMs and CPU wiring.
 struct Excluded {
-  Range r[10];
+  Range r[12];
   int n;
   Excluded() : n(0) {
     const u64 cpu = offsetof(Machine, cpu);
@@ -35,7 +35,10 @@ struct Excluded {
     r[n++] = {offsetof(Machine, palette), VYN_FIELD_END(Machine, framebuffer)};
     r[n++] = {offsetof(Machine, key_slots), VYN_FIELD_END(Machine, host_shift)};
     const u64 d81 = offsetof(Machine, drive1581);
-    r[n++] = {d81 + offsetof(Drive1581, rom_loaded), d81 + VYN_FIELD_END(Drive1581, rom_loaded)};
+    r[n++] = {d81 + offsetof(Drive1581, enabled), d81 + VYN_FIELD_END(Drive1581, enabled)};
+    r[n++] = {d81 + offsetof(Drive1581, rom), d81 + VYN_FIELD_END(Drive1581, rom)};
+    const u64 d81cpu = d81 + offsetof(Drive1581, cpu);
+    r[n++] = {d81cpu + offsetof(Cpu65xx, read), d81cpu + sizeof(Cpu65xx)};
     const u64 d41 = offsetof(Machine, drive1541);
     r[n++] = {d41 + offsetof(Drive1541, enabled), d41 + VYN_FIELD_END(Drive1541, enabled)};
     r[n++] = {d41 + offsetof(Drive1541, rom), d41 + VYN_FIELD_END(Drive1541, rom)};

@@ -126,12 +126,28 @@ bool drives_valid(const Machine* m) {
   return flags(d.active, d.lockstep, d.sync, d.in_progress, d.abort);
 }
 
+bool fdc_valid(const Wd1772& f) {
+  if (f.state >= FDC_STATES || f.delay < 0 || f.id_count > 6 || f.wt_sub > 2) return false;
+  if (!flags(f.drq, f.intrq, f.motor, f.spun_up, f.step_in)) return false;
+  // The write-track parser's index points into wt_id or the buffer.
+  if (f.wt_sub == 1 && f.wt_index >= 4) return false;
+  return f.wt_sub != 2 || f.wt_index < FDC_SECTOR_SIZE;
+}
+
+bool drive1581_valid(const Machine* m) {
+  const Drive1581& d = m->drive1581;
+  if (!cpu_valid(d.cpu) || !cia_valid(d.cia) || !fdc_valid(d.fdc)) return false;
+  if (d.cylinder < 0 || d.cylinder > DRIVE1581_LAST_CYLINDER || d.rotation >= DRIVE1581_REVOLUTION)
+    return false;
+  return flags(d.disk_changed, d.prev_atn, d.active);
+}
+
 }  // namespace
 
 bool snapshot_record_valid(const Machine* m) {
   return machine_fields_valid(m) && cpu_valid(m->cpu) && cia_valid(m->cia1) && cia_valid(m->cia2) &&
          vic_valid(m) && sid_valid(m->sid) && expansion_valid(m) && drives_valid(m) &&
-         disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581 &&
+         drive1581_valid(m) && disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581 &&
          tape_record_valid(m->tape);
 }
 
@@ -143,4 +159,5 @@ void snapshot_record_derive(Machine* m) {
   tape_restored(m);
   // Whether the drive takes part follows the running program's ROM.
   m->drive1541.active = m->drive1541.enabled && m->drive_type == DRIVE_TYPE_1541;
+  m->drive1581.active = m->drive1581.enabled && m->drive_type == DRIVE_TYPE_1581;
 }
