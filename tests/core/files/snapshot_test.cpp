@@ -281,6 +281,20 @@ TEST(Snapshot, FieldsOutOfRangeAreRefused) {
       {"disk track length", [](Machine* m) { m->disk.track_len[10] = GCR_TRACK_CAPACITY + 1; }},
       {"1541 half track", [](Machine* m) { m->drive1541.half_track = 90; }},
       {"1541 replay log", [](Machine* m) { m->drive1541.replay_pos = u8(m->drive1541.log_count + 1); }},
+      {"1581 cylinder", [](Machine* m) { m->drive1581.cylinder = 83; }},
+      {"1581 rotation", [](Machine* m) { m->drive1581.rotation = 400000; }},
+      {"1581 CIA", [](Machine* m) { m->drive1581.cia.sr_count = 17; }},
+      {"1581 controller state", [](Machine* m) { m->drive1581.fdc.state = 17; }},
+      {"1581 controller ID count", [](Machine* m) { m->drive1581.fdc.id_count = 7; }},
+      {"1581 write-track ID field", [](Machine* m) {
+         m->drive1581.fdc.wt_sub = 1;
+         m->drive1581.fdc.wt_index = 4;
+       }},
+      {"1581 write-track data field", [](Machine* m) {
+         m->drive1581.fdc.wt_sub = 2;
+         m->drive1581.fdc.wt_index = 512;
+       }},
+      {"1581 write-track parser", [](Machine* m) { m->drive1581.fdc.wt_sub = 3; }},
       {"GeoRAM size below a block", [](Machine* m) {
          m->reu.size = 0;
          m->georam.georam_size = 8 * 1024;
