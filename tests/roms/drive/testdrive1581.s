@@ -10,7 +10,8 @@
 ;   2  data: LISTEN fills the 512-byte buffer, TALK sends it
 ;   15 commands at UNLISTEN: "R" c h s reads the physical sector s (1-10)
 ;      of cylinder c, side h into the buffer, "W" c h s writes the buffer
-;      there; TALK sends the status byte: the controller's error bits
+;      there, "C" c h reads the whole track of cylinder c, side h over and
+;      over until ATN; TALK sends the status byte: the controller's error bits
 ;      (write protect $40, not found / seek error $10, CRC $08, lost data
 ;      $04), 0 when all went well
 
@@ -43,6 +44,7 @@ CMD_RESTORE = $0A
 CMD_SEEK    = $1E       ; with verify
 CMD_READ    = $88
 CMD_WRITE   = $A8
+CMD_READ_TRACK = $E8
 
 BUFFER  = $0400         ; one physical sector, 512 bytes
 CMDBUF  = $0200
@@ -376,11 +378,43 @@ run_command:
         beq @read
         cmp #'W'
         beq @write
+        cmp #'C'
+        beq @cont
 @end:   rts
 @read:  lda #CMD_READ
         jmp transfer
 @write: lda #CMD_WRITE
         jmp transfer
+@cont:  jsr motor_on
+        jsr seek
+        lda CIA_ICR             ; the ATN edge of this very command
+        lda #$00                ; let go of the bus
+        sta CIA_PRB
+@again: lda #CMD_READ_TRACK
+        sta FDC_CMD
+@get:   lda FDC_STAT
+        and #$03
+        beq @track
+        and #$02
+        beq @get
+        lda FDC_DATA
+        sta BUFFER,x
+        inx
+        jmp @get
+@track: lda CIA_ICR             ; ATN ends the loop, a track at a time
+        and #$10
+        beq @again
+        jsr motor_off
+        lda #B_DATA_OUT         ; answer the ATN that ended the loop
+        sta CIA_PRB
+        rts
+
+; The head to the cylinder; A is the controller's status.
+seek:   lda cyl
+        sta FDC_DATA
+        lda #CMD_SEEK
+        sta FDC_CMD
+        jmp fdc_wait
 
 ; The motor on with the LED and the side, the head to the cylinder, then
 ; the sector command in A: a read takes the bytes the controller asks to
@@ -388,11 +422,7 @@ run_command:
 transfer:
         pha
         jsr motor_on
-        lda cyl
-        sta FDC_DATA
-        lda #CMD_SEEK
-        sta FDC_CMD
-        jsr fdc_wait
+        jsr seek
         and #$10
         bne @seek_error
         lda sector
