@@ -139,6 +139,9 @@ bool drive1581_valid(const Machine* m) {
   if (!cpu_valid(d.cpu) || !cia_valid(d.cia) || !fdc_valid(d.fdc)) return false;
   if (d.cylinder < 0 || d.cylinder > DRIVE1581_LAST_CYLINDER || d.rotation >= DRIVE1581_REVOLUTION)
     return false;
+  // Between C64 cycles the drive owes nothing and is ahead by at most an
+  // instruction; a large debt would hold the cycle step in the drive.
+  if (d.run_acc > 0 || d.run_acc < -32 * 65536) return false;
   return flags(d.disk_changed, d.prev_atn, d.active);
 }
 

@@ -251,9 +251,14 @@ TEST(Drive1581, ASnapshotOfARunningDriveGoesOnTheSame) {
   EXPECT_TRUE(b->drive1581.active);
   EXPECT_EQ(b->drive1581.cpu.user, b.get());
   EXPECT_EQ(b->drive1581.cpu.cycle_ptr, &b->drive1581.cycles);
+  auto target = test_machine_new();
   for (int i = 0; i < 20; ++i) {
-    test_run_cycles(a.get(), 20000);
-    test_run_cycles(b.get(), 20000);
+    test_run_cycles(a.get(), 20000 + u64(i) * 777);
+    test_run_cycles(b.get(), 20000 + u64(i) * 777);
+    // Every point of the run passes the checks of a restored record.
+    std::vector<u8> again(snapshot_save(a.get(), nullptr, 0));
+    snapshot_save(a.get(), again.data(), again.size());
+    ASSERT_EQ(snapshot_load(target.get(), again.data(), again.size()), 0) << i;
     ASSERT_EQ(std::memcmp(&a->drive1581.fdc, &b->drive1581.fdc, sizeof(Wd1772)), 0) << i;
     ASSERT_EQ(a->drive1581.cycles, b->drive1581.cycles);
     ASSERT_EQ(a->drive1581.cpu.pc, b->drive1581.cpu.pc);

@@ -283,6 +283,7 @@ TEST(Snapshot, FieldsOutOfRangeAreRefused) {
       {"1541 replay log", [](Machine* m) { m->drive1541.replay_pos = u8(m->drive1541.log_count + 1); }},
       {"1581 cylinder", [](Machine* m) { m->drive1581.cylinder = 83; }},
       {"1581 rotation", [](Machine* m) { m->drive1581.rotation = 400000; }},
+      {"1581 cycles owed", [](Machine* m) { m->drive1581.run_acc = i64(1) << 50; }},
       {"1581 CIA", [](Machine* m) { m->drive1581.cia.sr_count = 17; }},
       {"1581 controller state", [](Machine* m) { m->drive1581.fdc.state = 17; }},
       {"1581 controller ID count", [](Machine* m) { m->drive1581.fdc.id_count = 7; }},
