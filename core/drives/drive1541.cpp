@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cpu/cpu_core.h"
-#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 #include "core/drives/iec.h"
 #include "core/drives/via_quiet.h"
 #include "core/machine/machine.h"
@@ -470,7 +470,7 @@ void drive1541_disk_changed(Machine* m) {
 void drive_set_type(Machine* m, u8 type) {
   type = type == DRIVE_TYPE_1581 ? DRIVE_TYPE_1581 : DRIVE_TYPE_1541;
   if (type == m->drive_type) return;
-  drive1541_sync(m);
+  drive_sync(m);
   machine_quiet_end(m);
   m->drive_type = type;
   if (type == DRIVE_TYPE_1541) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cpu/cpu_core.h"
+#include "core/drives/drive1581_batch.h"
 #include "core/drives/iec.h"
 #include "core/machine/machine.h"
 
@@ -134,9 +135,15 @@ void drive1581_atn_check(Machine* m) {
   d.prev_atn = atn;
 }
 
-void drive1581_run(Machine* m) {
+void drive1581_run(Machine* m) { drive1581_run_cycles(m, 1); }
+
+// Nothing outside the drive changes during the n cycles, so adding their
+// time at once runs the same instructions as n single cycles would: each of
+// those stops at the first instruction that pays its debt off, and so does
+// this at the sum.
+void drive1581_run_cycles(Machine* m, u64 n) {
   Drive1581& d = m->drive1581;
-  d.run_acc += run_step(m);
+  d.run_acc += i64(n) * run_step(m);
   while (d.run_acc > 0) {
     const u64 start = d.cycles;
     drive_step(&d.cpu);
@@ -164,13 +171,15 @@ void drive1581_init(Machine* m) {
   d.prev_atn = 0;
   d.run_acc = 0;
   d.active = d.enabled && m->drive_type == DRIVE_TYPE_1581;
-  // The cycle step runs the drive only outside quiet stretches.
+  d.synced = m->cycle;
+  // A drive in lockstep runs only outside quiet stretches.
   machine_quiet_end(m);
   if (d.enabled) cpu_reset(&c);
 }
 
 int drive1581_set_rom(Machine* m, const u8* rom) {
   Drive1581& d = m->drive1581;
+  drive1581_sync(m);
   if (!rom) {
     d.enabled = 0;
     d.active = 0;
@@ -182,4 +191,7 @@ int drive1581_set_rom(Machine* m, const u8* rom) {
   return 0;
 }
 
-void drive1581_disk_changed(Machine* m) { m->drive1581.disk_changed = 1; }
+void drive1581_disk_changed(Machine* m) {
+  drive1581_sync(m);
+  m->drive1581.disk_changed = 1;
+}

@@ -3,7 +3,7 @@
 // 8 KB of RAM at $0000, the CIA at $4000 (serial bus, motor, LEDs, disk
 // sensors), the floppy controller at $6000 and the spindle under it. The
 // drive runs whole instructions: its bus accesses may lead the C64 by up to
-// one instruction.
+// one instruction. The machine runs it late (drive1581_batch.h).
 #include "core/cia/cia.h"
 #include "core/cpu/cpu.h"
 #include "core/drives/wd1772.h"
@@ -35,13 +35,20 @@ struct Drive1581 {
   // The drive takes part: ROM installed and the active drive type is the
   // 1581. Tested by the cycle step, so kept as a flag.
   u8 active;
+  // Run the drive in every C64 cycle instead of late (for comparisons).
+  u8 lockstep;
+  // The C64 cycle the drive has been brought level with.
+  u64 synced;
   u8 rom[DRIVE1581_ROM_SIZE];
   Cpu65xx cpu;
 };
 
 // One C64 cycle's worth of drive time: whole instructions while the drive
-// is owed time.
+// is owed time (the exact model: drive1581_batch.h brings the drive level
+// through the same steps, late).
 void drive1581_run(Machine* m);
+// The same for n C64 cycles in a row, exactly as n calls of drive1581_run.
+void drive1581_run_cycles(Machine* m, u64 n);
 void drive1581_init(Machine* m);
 // rom: 32768 bytes, or null to remove the drive. 0 with a ROM, -1 without.
 int drive1581_set_rom(Machine* m, const u8* rom);

@@ -24,5 +24,5 @@ bool drive_motor_on(Machine* m);
 // no drive takes part.
 u32 drive_status(Machine* m);
 // The same for the 1581 (the cylinder + 1 as the track).
-bool drive1581_motor_on(const Machine* m);
-u32 drive1581_status(const Machine* m);
+bool drive1581_motor_on(Machine* m);
+u32 drive1581_status(Machine* m);

@@ -1,7 +1,7 @@
 // Serial bus line equations.
 #include "core/drives/iec.h"
 
-#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void iec_c64_port_a_written(Machine* m) {
     drive1581_atn_check(m);
 }
 
-void iec_c64_port_a_sync(Machine* m) { drive1541_sync(m); }
+void iec_c64_port_a_sync(Machine* m) { drive_sync(m); }
 
 u8 iec_1541_pins_b(const Machine* m) {
   const IecLines l = iec_lines(m);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "core/drives/drive1581_batch.h"
 #include "core/layout_id.h"
 #include "core/machine/machine.h"
 
@@ -101,6 +102,9 @@ struct Writer {
 void canonical_bookkeeping(Machine* m) {
   m->next_event = m->quiet_end = m->quiet_from = m->sid_synced = m->cycle;
   m->vic.synced = m->cycle;
+  // A running 1581 is level already (snapshot_save); an idle one starts
+  // level when it takes part.
+  m->drive1581.synced = m->cycle;
   m->vic.run_end = 0;
   m->vic.run_held = 0;
   m->vic.quiet = 0;
@@ -196,6 +200,8 @@ bool snapshot_is_snapshot(const u8* data, u64 len) {
 
 u64 snapshot_save(Machine* m, u8* buffer, u64 capacity) {
   vic_sync(m);
+  // The late-running 1581 level with the C64, as it is kept after a load.
+  drive1581_sync(m);
   machine_quiet_settle(m);
   machine_sid_settle(m);
   // The SID's batch runs now, as it does after a load.

@@ -163,4 +163,6 @@ void snapshot_record_derive(Machine* m) {
   // Whether the drive takes part follows the running program's ROM.
   m->drive1541.active = m->drive1541.enabled && m->drive_type == DRIVE_TYPE_1541;
   m->drive1581.active = m->drive1581.enabled && m->drive_type == DRIVE_TYPE_1581;
+  // Saved level with the C64 (a stale count would make it run long).
+  m->drive1581.synced = m->cycle;
 }

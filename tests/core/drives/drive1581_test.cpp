@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/drives/drive1581_batch.h"
 #include "core/drives/iec.h"
 #include "core/files/snapshot.h"
 #include "tests/core/drives/drive1581_rig.h"
@@ -53,12 +54,14 @@ TEST(Drive1581, TakesPartOnlyWithItsRomAndAD81) {
   EXPECT_EQ(drive1581_set_rom(m.get(), nullptr), -1);
   EXPECT_FALSE(drive_any_active(m.get()));
   EXPECT_EQ(drive_status(m.get()), 0u);
-  // The cycle step runs it while it takes part, and only then.
+  // The machine runs it (late) while it takes part, and only then.
   const u64 before = m->drive1581.cycles;
   test_run_cycles(m.get(), 10000);
+  drive1581_sync(m.get());
   EXPECT_EQ(m->drive1581.cycles, before);
   EXPECT_EQ(drive1581_set_rom(m.get(), rom.data()), 0);
   test_run_cycles(m.get(), 10000);
+  drive1581_sync(m.get());
   EXPECT_GT(m->drive1581.cycles, before + 19000);
 }
 
@@ -236,11 +239,13 @@ TEST(Drive1581, ASnapshotOfARunningDriveGoesOnTheSame) {
   ASSERT_EQ(drive1581_set_rom(a.get(), rom.data()), 0);
   ASSERT_EQ(disk_attach(a.get(), d81.data(), d81.size()), 0);
   test_run_cycles(a.get(), 3000);
+  drive1581_sync(a.get());
   // The controller in the middle of a read sector.
   a->drive1581.cia.pra &= u8(~0x04);
   drive1581_write(a.get(), 0x6002, 2);
   drive1581_write(a.get(), 0x6000, 0x88);
   test_run_cycles(a.get(), 30000);
+  drive1581_sync(a.get());
   ASSERT_EQ(a->drive1581.fdc.state, FDC_READ_DATA);
   const u64 n = snapshot_save(a.get(), nullptr, 0);
   std::vector<u8> snap(n);
@@ -255,6 +260,8 @@ TEST(Drive1581, ASnapshotOfARunningDriveGoesOnTheSame) {
   for (int i = 0; i < 20; ++i) {
     test_run_cycles(a.get(), 20000 + u64(i) * 777);
     test_run_cycles(b.get(), 20000 + u64(i) * 777);
+    drive1581_sync(a.get());
+    drive1581_sync(b.get());
     // Every point of the run passes the checks of a restored record.
     std::vector<u8> again(snapshot_save(a.get(), nullptr, 0));
     snapshot_save(a.get(), again.data(), again.size());
