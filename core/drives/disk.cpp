@@ -124,6 +124,7 @@ void disk_detach(Machine* m) {
 }
 
 int disk_export(Machine* m, int form, const u8** out, std::size_t* length) {
+  drive_sync(m);  // what the late-running drive has written up to now
   DiskImage* d = &m->disk;
   if (!d->attached) return 0;
   if (form == 0) form = d->kind;

@@ -70,11 +70,10 @@ TEST(Drive1581Disk, C64ReadsASectorThroughTheBusAndWritesOneBack) {
   HostScript write = HostScript().listen(2).send(SECTOR_OUT, 0).send(SECTOR_OUT + 256, 0).unlisten();
   test_poke(m.get(), COMMAND, {'W', 10, 1, 3});
   write.listen(15).send(COMMAND, 4).unlisten();
-  status(write);
-  m->ram[STATUS] = 0xEE;
   ASSERT_TRUE(host_run(m.get(), write, 60000000));
-  EXPECT_EQ(m->ram[STATUS], 0);
-  EXPECT_TRUE(disk_is_modified(m.get()));
+  // The C64 leaves the bus alone while the drive works (it runs late, and
+  // nothing brings it level but the export itself).
+  test_run_cycles(m.get(), 600000);
 
   // The exported image differs in exactly that sector.
   const u8* out = nullptr;
@@ -87,6 +86,11 @@ TEST(Drive1581Disk, C64ReadsASectorThroughTheBusAndWritesOneBack) {
   for (std::size_t i = 0; i < len; i++)
     if (out[i] != d81[i] && (i < w || i >= w + 512)) ++differing;
   EXPECT_EQ(differing, 0u);
+  HostScript done;
+  status(done);
+  m->ram[STATUS] = 0xEE;
+  ASSERT_TRUE(host_run(m.get(), done, 60000000));
+  EXPECT_EQ(m->ram[STATUS], 0);
 
   // And it reads back through the drive.
   HostScript back = command(m.get(), 'R', 10, 1, 3);
