@@ -64,6 +64,9 @@ TEST(Wd1772, SeekPastTheLastCylinderStopsTheHeadAndVerifyFails) {
   EXPECT_EQ(r.f.track_reg, 85);
   EXPECT_EQ(r.d.cylinder, 82);
   EXPECT_EQ(at.size(), 82u);
+  // Past cylinder 79 there is no format: one revolution of gap bytes.
+  const auto track = r.read_bytes(0xE8);
+  EXPECT_EQ(track, std::vector<u8>(6250, 0x4E));
   // Back to 40 with verify: the register was three ahead of the head, so
   // the head stops on 37 and the IDs there do not match the register.
   r.set(3, 40);
