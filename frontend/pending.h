@@ -11,9 +11,3 @@ struct FrontEnd;
 inline int pending_drive1581_set_rom(Machine*, const u8* /*rom or null*/) { return -1; }
 
 
-// Single-game copies: the own executable is not read yet (no chunk list, so
-// never single-game mode), and a payload cannot be opened.
-inline void pending_game_container_read(FrontEnd*) {}
-inline bool pending_game_payload_open(FrontEnd*) { return false; }
-inline void pending_game_apply_conf(FrontEnd*) {}
-
