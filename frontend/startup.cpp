@@ -3,7 +3,6 @@
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
-#include "frontend/pending.h"
 #include "frontend/shell.h"
 #include "frontend/single_game.h"
 
