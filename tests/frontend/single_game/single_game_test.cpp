@@ -151,7 +151,9 @@ TEST_F(SingleGame, ACopyHoldsTheProgramTheGameItsConfigurationAndTheRoms) {
   fe->drive1541_rom.assign(16384, 0x41);
   fe->drive1581_rom.clear();
   const std::string out = (dir_ / "out").string();
+  const std::vector<u8> machine_before(reinterpret_cast<const u8*>(m), reinterpret_cast<const u8*>(m) + sizeof(Machine));
   make(game_path_, out);
+  EXPECT_EQ(std::memcmp(machine_before.data(), m, sizeof(Machine)), 0) << "making a copy leaves the machine alone";
 
   FakeShell& f = fake_shell();
   ASSERT_EQ(f.file_dialogs.size(), 2u);
