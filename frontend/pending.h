@@ -8,9 +8,3 @@ struct Machine;
 struct FrontEnd;
 
 
-// Single-game copies: the own executable is not read yet (no chunk list, so
-// never single-game mode), and a payload cannot be opened.
-inline void pending_game_container_read(FrontEnd*) {}
-inline bool pending_game_payload_open(FrontEnd*) { return false; }
-inline void pending_game_apply_conf(FrontEnd*) {}
-

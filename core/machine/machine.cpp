@@ -7,6 +7,7 @@
 #include "core/cpu/cpu_core.h"
 #include "core/drives/drive1581_batch.h"
 #include "core/files/autostart.h"
+#include "core/files/game_container.h"
 #include "core/machine/kernal.h"
 #include "core/machine/memory.h"
 
@@ -281,4 +282,5 @@ void machine_end_frame(Machine* m) {
   autostart_frame(m);
   ++m->frame_count;
   keyq_process(m);
+  single_game_banner_step(m);
 }
