@@ -1,12 +1,15 @@
 // Snapshot header, excluded regions, run encoding and the validating load.
 #include "core/files/snapshot.h"
 
+#include "core/drives/drive1541_batch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 
+#include "core/drives/drive1541_batch.h"
 #include "core/drives/drive1581_batch.h"
 #include "core/layout_id.h"
 #include "core/machine/machine.h"
@@ -102,8 +105,9 @@ struct Writer {
 void canonical_bookkeeping(Machine* m) {
   m->next_event = m->quiet_end = m->quiet_from = m->sid_synced = m->cycle;
   m->vic.synced = m->cycle;
-  // A running 1581 is level already (snapshot_save); an idle one starts
+  // A running drive is level already (snapshot_save); an idle one starts
   // level when it takes part.
+  m->drive1541.synced = m->cycle;
   m->drive1581.synced = m->cycle;
   m->vic.run_end = 0;
   m->vic.run_held = 0;
@@ -200,7 +204,8 @@ bool snapshot_is_snapshot(const u8* data, u64 len) {
 
 u64 snapshot_save(Machine* m, u8* buffer, u64 capacity) {
   vic_sync(m);
-  // The late-running 1581 level with the C64, as it is kept after a load.
+  // The late-running drives level with the C64, as they are kept after a load.
+  drive1541_sync(m);
   drive1581_sync(m);
   machine_quiet_settle(m);
   machine_sid_settle(m);

@@ -123,6 +123,10 @@ bool drives_valid(const Machine* m) {
   if (!cpu_valid(d.cpu) || d.half_track < 2 || d.half_track > 85 || d.step_phase > 3) return false;
   if (d.log_count > DRIVE1541_LOG_SIZE || d.replay_pos > d.log_count) return false;
   if (d.bit_pos >= 8u * 8192u) return false;
+  // Between C64 cycles the drive is owed at most an instruction's time (one
+  // it had to give back at the bus) and ahead by at most one; a large debt
+  // would hold the cycle step in the drive.
+  if (d.run_acc > 32 * 65536 || d.run_acc < -32 * 65536) return false;
   return flags(d.active, d.lockstep, d.sync, d.in_progress, d.abort);
 }
 
@@ -163,6 +167,9 @@ void snapshot_record_derive(Machine* m) {
   // Whether the drive takes part follows the running program's ROM.
   m->drive1541.active = m->drive1541.enabled && m->drive_type == DRIVE_TYPE_1541;
   m->drive1581.active = m->drive1581.enabled && m->drive_type == DRIVE_TYPE_1581;
-  // Saved level with the C64 (a stale count would make it run long).
+  // Saved level with the C64 (a stale count would make them run long), the
+  // 1541 at the pace the machine's clock gives it.
   m->drive1581.synced = m->cycle;
+  m->drive1541.synced = m->cycle;
+  m->drive1541.run_step = i64(65536000000LL / m->clock_hz);
 }
