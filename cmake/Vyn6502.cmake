@@ -11,8 +11,9 @@ function(vyn_add_6502 target)
     message(FATAL_ERROR "ca65/ld65 (Debian package cc65) are needed to build ${target}")
   endif()
   set(objs)
-  # ca65 .include files of the source folder: a change rebuilds every object.
-  file(GLOB incs ${CMAKE_CURRENT_SOURCE_DIR}/*.inc)
+  # ca65 .include files of the source folder (sources include one another as
+  # well): a change rebuilds every object.
+  file(GLOB incs ${CMAKE_CURRENT_SOURCE_DIR}/*.inc ${CMAKE_CURRENT_SOURCE_DIR}/*.s)
   foreach(src ${A_SOURCES})
     get_filename_component(abs ${src} ABSOLUTE)
     get_filename_component(stem ${src} NAME_WE)

@@ -578,12 +578,13 @@ stverify:
 
 ; The KERNAL's error number in A: 0 is the STOP key.
 kerr:   tax
-        bne :+
-        ldx #ERR_BREAK
-:       cpx #ERR_NEXT_WITHOUT_FOR
+        beq @brk
+        cpx #ERR_NEXT_WITHOUT_FOR
         bcc :+
         ldx #ERR_LOAD
 :       jmp error
+@brk:   ldx #ERR_BREAK
+        jmp error
 
 ; SAVE ["name"[,device[,secondary address]]]: the program, TXTTAB to VARTAB.
 stsave: jsr lsparm

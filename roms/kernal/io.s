@@ -1,6 +1,7 @@
 ; The small jump-table routines and the file and channel routines for the
-; keyboard (0), the screen (3) and the serial bus (4-31). The datasette (1)
-; and RS-232 (2) are not served: they answer "device not present".
+; keyboard (0), the screen (3) and the serial bus (4-31). Files on the
+; datasette (1; it has LOAD and SAVE, tape.s) and RS-232 (2) are not
+; served: they answer "device not present".
 
 ; SETLFS: A = logical file, X = device, Y = secondary address.
 setlfs: sta la
@@ -237,6 +238,11 @@ msg_search: .byte $0D, "SEARCHING FOR", ' ' | $80
 msg_load:   .byte $0D, "LOADIN", 'G' | $80
 msg_verify: .byte $0D, "VERIFYIN", 'G' | $80
 msg_save:   .byte $0D, "SAVING", ' ' | $80
+msg_srch:   .byte $0D, "SEARCHIN", 'G' | $80
+msg_found:  .byte $0D, "FOUND", ' ' | $80
+msg_play:   .byte $0D, "PRESS PLAY ON TAP", 'E' | $80
+msg_rec:    .byte $0D, "PRESS RECORD & PLAY ON TAP", 'E' | $80
+msg_ok:     .byte $0D, "O", 'K' | $80
 
 ; Prints the file name (control messages only).
 prname: ldy #$00

@@ -10,9 +10,11 @@
 ; Parts: init.s (reset, IOINIT, RAMTAS, RESTOR, CINT), editor.s (screen
 ; output), input.s (line input), keyboard.s (the 60 Hz scan), io.s (files,
 ; channels and the small routines), serial.s (the serial bus), loadsave.s
-; (LOAD and SAVE on the serial bus).
+; (LOAD and SAVE on the serial bus), tape.s, tape_io.s and tape_save.s (LOAD
+; and SAVE on the datasette).
 
 .include "vars.inc"
+.include "tape.inc"
 
 ; Pads to a documented address; the assembly fails if code ran past it.
 .macro AT addr
@@ -70,6 +72,7 @@ edwait: lda ndx
         jmp scrout          ; put a character on the screen
 
 .include "init.s"
+.include "tape_io.s"
 
 ; ---------------------------------------------------------------------------
 ; The default IRQ handler (vector $0314): the clock, the cursor blink and
@@ -123,6 +126,7 @@ irqexit: pla
 .assert keydec = $EB48, error, "keydec must sit at $EB48"
 
 .include "io.s"
+.include "tape_save.s"
 
 ; ---------------------------------------------------------------------------
 ; The RAM vectors' documented defaults.
@@ -158,8 +162,11 @@ loaddisp: sta verck         ; $85 $93: the device dispatch behind the vector
         beq @illeg
         cmp #$03
         beq @illeg
-        bcc @nodev
+        bcc @low
         jmp loadser
+@low:   cmp #$01
+        bne @nodev
+        jmp loadtp
 @illeg: jmp err9
 @nodev: jmp err5
 
@@ -178,10 +185,15 @@ savedisp: lda fa            ; $A5 $BA: the device dispatch behind the vector
         beq @illeg
         cmp #$03
         beq @illeg
-        bcc @nodev
+        bcc @low
         lda #$00
         sta status
         jmp saveser
+@low:   cmp #$01
+        bne @nodev
+        lda #$00
+        sta status
+        jmp savetp
 @illeg: jmp err9
 @nodev: jmp err5
 
@@ -196,6 +208,7 @@ savedisp: lda fa            ; $A5 $BA: the device dispatch behind the vector
 
 .include "serial.s"
 .include "loadsave.s"
+.include "tape.s"
 
 ; ---------------------------------------------------------------------------
 ; Power-on and reset.
