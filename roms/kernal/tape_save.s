@@ -30,8 +30,9 @@ savetp: ldy #msg_rec - msgs
         lda sa
         and #$02
         beq @done
+        ldy #$00            ; the same header as type 5
         lda #$05
-        jsr mkhead
+        sta (tape1),y
         jsr whead
         bcs @stop
 @done:  ldx #$00            ; the last pulse ends with one more edge

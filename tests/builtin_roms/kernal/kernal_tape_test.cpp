@@ -3,6 +3,7 @@
 // tapes the test encodes itself, by name, by the empty name and relocated;
 // damaged and cut tapes end in the status bits and BASIC's LOAD ERROR; the
 // deck's buttons are asked for and RUN/STOP stops.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,19 @@ TEST(FreeKernalTape, SavedProgramDecodesLoadsAndVerifies) {
   // end-of-tape header asked for by secondary address 2, each twice.
   std::vector<u8> tap;
   ASSERT_EQ(tape_save(m.get(), &tap), TAPE_SAVE_OK);
+  // Every pulse lies close to its nominal length, as a C64 reading it wants
+  // (but for the leader's first, while the screen's blanking takes hold).
+  int off = 0;
+  for (std::size_t i = 20 + 100; i < tap.size(); ++i) {
+    if (tap[i] == 0) {
+      ++off;
+      i += 3;
+      continue;
+    }
+    const int v = tap[i];
+    off += std::abs(v - TP_SHORT) > 2 && std::abs(v - TP_MEDIUM) > 2 && std::abs(v - TP_LONG) > 2;
+  }
+  EXPECT_EQ(off, 0) << "pulses off their nominal lengths";
   const auto blocks = tape_decode(tap);
   ASSERT_EQ(blocks.size(), 6u);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -238,20 +252,49 @@ TEST(FreeKernalTape, LoadAndRunAfterPlayIsPressed) {
   EXPECT_EQ(m->ram[0xC000], 42);
 }
 
-TEST(FreeKernalTape, RunStopEndsTheSearch) {
+TEST(FreeKernalTape, RunStopEndsLoadAndSave) {
   TapeFileSpec f;
   f.data = pattern(10, 1);
   std::vector<u8> pulses;
   tape_encode_file(f, &pulses);
+  for (const char* line : {"LOAD\r", "SAVE\"HALF\"\r"}) {
+    SCOPED_TRACE(line);
+    auto m = booted();
+    if (line[0] == 'L') {
+      insert(m.get(), pulses);
+    } else {
+      tape_control(m.get(), TAPE_RECORD);
+    }
+    EXPECT_FALSE(test_type(m.get(), line, 60));
+    EXPECT_TRUE(tape_motor_running(m.get()));
+    keyq_press(m.get(), K_STOP, K_STOP, 2);
+    ASSERT_TRUE(until_idle(m.get(), 30));
+    keyq_release(m.get(), K_STOP);
+    EXPECT_TRUE(screen_has(m.get(), "BREAK")) << screen(m.get());
+    EXPECT_FALSE(tape_motor_running(m.get()));
+  }
+}
+
+TEST(FreeKernalTape, ATapeEndingBeforeTheFileIsFileNotFound) {
   auto m = booted();
-  insert(m.get(), pulses);
-  EXPECT_FALSE(test_type(m.get(), "LOAD\r", 60));
-  EXPECT_TRUE(tape_motor_running(m.get()));
-  keyq_press(m.get(), K_STOP, K_STOP, 2);
-  ASSERT_TRUE(until_idle(m.get(), 30));
-  keyq_release(m.get(), K_STOP);
-  EXPECT_TRUE(screen_has(m.get(), "BREAK")) << screen(m.get());
+  insert(m.get(), std::vector<u8>(3000, TP_SHORT));
+  ASSERT_TRUE(type_tape(m.get(), "LOAD\"GONE\"\r"));
+  EXPECT_TRUE(screen_has(m.get(), "?FILE NOT FOUND")) << screen(m.get());
   EXPECT_FALSE(tape_motor_running(m.get()));
+}
+
+TEST(FreeKernalTape, ATapeFileStartsItselfOnTheBuiltInRoms) {
+  TapeFileSpec f;
+  f.type = 1;
+  f.start = 0x0801;
+  f.data = poke_program(0x0801);
+  std::vector<u8> pulses;
+  tape_encode_file(f, &pulses);
+  auto m = builtin_set_machine_new(MODEL_PAL);
+  const auto tap = tape_make_tap(pulses);
+  ASSERT_EQ(tape_insert(m.get(), tap.data(), tap.size(), true), 0);
+  for (int i = 0; i < TAPE_FRAMES && m->ram[0xC000] != 42; ++i) machine_run_frame(m.get());
+  EXPECT_EQ(m->ram[0xC000], 42) << screen(m.get());
 }
 
 }  // namespace
