@@ -188,6 +188,30 @@ TEST(FreeKernalTape, LoadsATapeByNameByPrefixAndByTheEmptyName) {
   }
 }
 
+TEST(FreeKernalTape, LoadsTapesRunningSlowOrFastWithJitter) {
+  const auto data = pattern(250, 5);
+  TapeFileSpec f;
+  f.name = "WOBBLE";
+  f.data = data;
+  std::vector<u8> nominal;
+  tape_encode_file(f, &nominal);
+  for (double speed : {0.92, 1.0, 1.08}) {
+    SCOPED_TRACE(speed);
+    // Each pulse stretched by the speed and moved by up to 2 units either way.
+    std::vector<u8> pulses(nominal.size());
+    u32 noise = 12345;
+    for (std::size_t i = 0; i < nominal.size(); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      pulses[i] = u8(int(nominal[i] / speed + 0.5) + int((noise >> 16) % 5) - 2);
+    }
+    auto m = booted();
+    insert(m.get(), pulses);
+    ASSERT_TRUE(type_tape(m.get(), "LOAD\"WOBBLE\",1,1\r"));
+    EXPECT_EQ(m->ram[0x90], 0) << screen(m.get());
+    EXPECT_EQ(bytes_at(m.get(), 0xC000, data.size()), data);
+  }
+}
+
 TEST(FreeKernalTape, DamagedAndCutTapes) {
   const auto data = pattern(200, 17);
   struct Case {
@@ -283,18 +307,21 @@ TEST(FreeKernalTape, ATapeEndingBeforeTheFileIsFileNotFound) {
   EXPECT_FALSE(tape_motor_running(m.get()));
 }
 
-TEST(FreeKernalTape, ATapeFileStartsItselfOnTheBuiltInRoms) {
+TEST(FreeKernalTape, ATapeFileStartsItselfOnTheBuiltInRomsPalAndNtsc) {
   TapeFileSpec f;
   f.type = 1;
   f.start = 0x0801;
   f.data = poke_program(0x0801);
   std::vector<u8> pulses;
   tape_encode_file(f, &pulses);
-  auto m = builtin_set_machine_new(MODEL_PAL);
   const auto tap = tape_make_tap(pulses);
-  ASSERT_EQ(tape_insert(m.get(), tap.data(), tap.size(), true), 0);
-  for (int i = 0; i < TAPE_FRAMES && m->ram[0xC000] != 42; ++i) machine_run_frame(m.get());
-  EXPECT_EQ(m->ram[0xC000], 42) << screen(m.get());
+  for (u32 model : {MODEL_PAL, MODEL_NTSC}) {
+    SCOPED_TRACE(model);
+    auto m = builtin_set_machine_new(model);
+    ASSERT_EQ(tape_insert(m.get(), tap.data(), tap.size(), true), 0);
+    for (int i = 0; i < TAPE_FRAMES && m->ram[0xC000] != 42; ++i) machine_run_frame(m.get());
+    EXPECT_EQ(m->ram[0xC000], 42) << screen(m.get());
+  }
 }
 
 }  // namespace
