@@ -217,13 +217,16 @@ TEST(FreeKernalTape, DamagedAndCutTapes) {
   struct Case {
     const char* what;
     int bad_checksum;
-    bool cut;  // the tape ends in the middle of the data's first copy
+    bool cut;     // the tape ends in the middle of the data's first copy
+    int dropout;  // noise over a byte of the data's first (1) or both (3) copies
     bool loads;
     u8 status;
   } cases[] = {
-      {"checksum wrong in the first copy only", 1, false, true, 0x00},
-      {"checksum wrong in both copies", 3, false, false, 0x30},
-      {"cut inside the data", 0, true, false, 0x14},
+      {"checksum wrong in the first copy only", 1, false, 0, true, 0x00},
+      {"checksum wrong in both copies", 3, false, 0, false, 0x30},
+      {"a dropout in the first copy only", 0, false, 1, true, 0x00},
+      {"a dropout in both copies", 0, false, 3, false, 0x30},
+      {"cut inside the data", 0, true, 0, false, 0x14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,13 +236,18 @@ TEST(FreeKernalTape, DamagedAndCutTapes) {
     f.bad_data_checksum = c.bad_checksum;
     std::vector<u8> pulses;
     tape_encode_file(f, &pulses);
-    if (c.cut) {
-      std::vector<u8> header_only;
-      TapeFileSpec h = f;
-      h.type = 5;  // the header alone, as many pulses as the file's
-      tape_encode_file(h, &header_only);
-      pulses.resize(header_only.size() + f.data_leader + 20 * (9 + data.size() / 2));
+    std::vector<u8> header_only;
+    TapeFileSpec h = f;
+    h.type = 5;  // the header alone, as many pulses as the file's
+    tape_encode_file(h, &header_only);
+    const std::size_t copy1 = header_only.size() + f.data_leader;
+    const std::size_t copy2 = copy1 + 20 * (9 + data.size() + 1) + 2 + 79;
+    for (int copy = 1; copy <= 2; ++copy) {
+      if (!(c.dropout & copy)) continue;
+      const std::size_t at = (copy == 1 ? copy1 : copy2) + 20 * (9 + 50) + 5;
+      for (std::size_t i = at; i < at + 6; ++i) pulses[i] = 0x90;
     }
+    if (c.cut) pulses.resize(copy1 + 20 * (9 + data.size() / 2));
     auto m = booted();
     insert(m.get(), pulses);
     ASSERT_TRUE(type_tape(m.get(), "LOAD\"DATA\",1,1\r"));
