@@ -167,6 +167,75 @@ inline int palette_index(const Machine* m, u32 rgb) {
   return -1;
 }
 
+// The 24-bit frame count the frame counter shows, or -1 when unreadable.
+struct CounterReader {
+  int x0 = -1, y0 = -1;
+  u32 white = 0, red = 0;
+
+  // The cells' place comes from the core's own picture of the program.
+  explicit CounterReader(const Machine* m) {
+    white = m->palette[1] & 0xFFFFFF;
+    red = m->palette[2] & 0xFFFFFF;
+    const u32 border = m->palette[11] & 0xFFFFFF;
+    for (int y = 0; y < FB_HEIGHT && y0 < 0; y++)
+      for (int x = 0; x < FB_WIDTH; x++)
+        if ((m->framebuffer[y * FB_WIDTH + x] & 0xFFFFFF) != border) {
+          x0 = x;
+          y0 = y;
+          break;
+        }
+  }
+  long read(const Image& pic) const {
+    if (x0 < 0 || x0 + 24 * 8 > pic.w) return -1;
+    long v = 0;
+    for (int k = 0; k < 24; k++) {
+      const u32 c = pic.at(x0 + 8 * k + 4, y0 + 4);
+      if (c == white)
+        v |= 1L << k;
+      else if (c != red)
+        return -1;
+    }
+    return v;
+  }
+};
+
+// Frames per second the running program shows over a few seconds.
+inline double measure_frame_rate(const std::string& w, const CounterReader& counter) {
+  auto sample = [&](Clock::time_point* t) -> long {
+    for (int i = 0; i < 50; i++) {
+      *t = Clock::now();
+      auto pic = machine_picture(w);
+      const long v = pic ? counter.read(*pic) : -1;
+      if (v >= 0) return v;
+      sleep_ms(100);
+    }
+    return -1;
+  };
+  Clock::time_point t1, t2;
+  const long c1 = sample(&t1);
+  sleep_ms(5000);
+  const long c2 = sample(&t2);
+  if (c1 < 0 || c2 < 0) return -1;
+  return (c2 - c1) / std::chrono::duration<double>(t2 - t1).count();
+}
+
+constexpr double PAL_FRAME_RATE = 50.124542124542124;
+
+// The program must never run faster than the machine. Slower is a fault
+// only where the host could have kept up: when other work on the host has
+// just slowed the core below twice real time, a low rate says nothing about
+// the pacing and the test is skipped.
+inline void expect_frame_rate(double rate) {
+  EXPECT_LT(rate, PAL_FRAME_RATE * 1.05) << "faster than the machine";
+  if (rate < PAL_FRAME_RATE * 0.95) {
+    const double speed = core_speed_now();
+    if (speed < 2.0)
+      GTEST_SKIP() << "a frame rate of " << rate << " Hz while the host ran the core at only "
+                   << speed << " times real time: the host was too busy to judge the pace";
+  }
+  EXPECT_GT(rate, PAL_FRAME_RATE * 0.95) << "slower than the machine";
+}
+
 class VynProgram : public ::testing::Test {
  protected:
   void SetUp() override {
