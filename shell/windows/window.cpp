@@ -109,7 +109,16 @@ bool ctrl_before_altgr(WPARAM wp) {
          ((next.lParam >> 24) & 1) && next.time == (DWORD)GetMessageTime();
 }
 
+bool shift_held() { return GetKeyState(VK_SHIFT) < 0; }
+
+// Shift+F10 is the keyboard's way to the popup menu (on its release), not
+// the F10 shortcut.
+bool popup_key(WPARAM wp) { return wp == VK_F10 && shift_held(); }
+
+void popup_at_centre(HWND w) { SendMessageW(w, WM_CONTEXTMENU, (WPARAM)w, (LPARAM)-1); }
+
 bool key_down(WPARAM wp, LPARAM lp) {
+  if (popup_key(wp)) return true;
   InputKey k = key_event(wp, lp);
   k.altgr_ctrl = ctrl_before_altgr(wp);
   const InputAnswer a = frontend_key_down(&k, win_shell()->popup != nullptr);
@@ -175,6 +184,10 @@ LRESULT CALLBACK main_procedure(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
+      if (popup_key(wp)) {
+        popup_at_centre(w);
+        return 0;
+      }
       key_up(wp, lp);
       // Neither F10 nor Alt alone may take the keyboard to the menu bar.
       if (wp == VK_F10 || wp == VK_MENU) return 0;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -314,6 +316,100 @@ class VynProgram : public ::testing::Test {
   std::string cwd_;  // where vyn is started; empty: here
   std::vector<std::string> env_;
   pid_t vyn_ = -1;
+};
+
+// The pitch of a recorded steady tone (Hz; 0 when too few periods were
+// heard) and its level (rms), from the last two seconds of samples.
+inline double recorded_tone_hz(const std::vector<i16>& s, double* rms_out) {
+  *rms_out = 0;
+  if (s.size() < 44100u * 2) return 0;
+  // The last two seconds: the tone is steady there.
+  std::vector<double> tail(s.end() - 44100 * 2, s.end());
+  double mean = 0;
+  for (double v : tail) mean += v;
+  mean /= tail.size();
+  double power = 0;
+  for (double& v : tail) {
+    v -= mean;
+    power += v * v;
+  }
+  const double rms = std::sqrt(power / tail.size());
+  *rms_out = rms;
+  // Rising crossings with a little hysteresis. On a loaded host the sound
+  // can stall for a moment (the ring repeats its last sample): the pitch is
+  // the median length of ten periods, which a stall lengthens only in the few
+  // stretches that hold it.
+  std::vector<size_t> rising;
+  bool low = tail[0] < 0;
+  const double h = rms / 4;
+  for (size_t i = 0; i < tail.size(); i++) {
+    if (low && tail[i] > h) {
+      rising.push_back(i);
+      low = false;
+    } else if (!low && tail[i] < -h) {
+      low = true;
+    }
+  }
+  if (rising.size() <= 100u) return 0;
+  std::vector<size_t> spans;
+  for (size_t i = 0; i + 10 < rising.size(); i++) spans.push_back(rising[i + 10] - rising[i]);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const double hz = 44100.0 * 10 / double(spans[spans.size() / 2]);
+  return hz;
+}
+
+// A PulseAudio daemon of its own with one null sink named "test" for the
+// program fixture Program, and a recorder of what the sink plays.
+template <class Program>
+class WithSound : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    if (this->HasFatalFailure()) return;
+    runtime_ = this->dir_ + "/runtime";
+    fs::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    this->env_.push_back("XDG_RUNTIME_DIR=" + runtime_);
+    pid_t pa = spawn({"pulseaudio", "--daemonize=yes", "-n", "--exit-idle-time=-1",
+                      "--system=false", "--load=module-native-protocol-unix",
+                      "--load=module-null-sink sink_name=test rate=44100 channels=1",
+                      "--log-target=file:" + runtime_ + "/pa.log"},
+                     this->env_, this->dir_ + "/pa-start.log");
+    // The starter forks the daemon and ends.
+    if (!wait_exit(pa, std::chrono::seconds(30))) {
+      stop(pa);
+      FAIL() << "the PulseAudio starter did not end within 30 s";
+    }
+    for (int i = 0; i < 600 && !fs::exists(runtime_ + "/pulse/native"); i++) sleep_ms(50);
+    ASSERT_TRUE(fs::exists(runtime_ + "/pulse/native")) << "PulseAudio did not start";
+  }
+  void TearDown() override {
+    stop(recorder_);
+    std::ifstream pidfile(runtime_ + "/pulse/pid");
+    pid_t pid = 0;
+    if (pidfile >> pid && pid > 0) {
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 100 && kill(pid, 0) == 0; i++) sleep_ms(20);
+    }
+    Program::TearDown();
+  }
+  void record() {
+    recorder_ = spawn({"sh", "-c",
+                       "exec parec -d test.monitor --format=s16le --rate=44100 --channels=1 > " +
+                           this->dir_ + "/rec.raw"},
+                      this->env_, this->dir_ + "/parec.log");
+  }
+  std::vector<i16> recording() {
+    stop(recorder_);
+    recorder_ = -1;
+    std::ifstream f(this->dir_ + "/rec.raw", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<i16> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }
+  std::string runtime_;
+  pid_t recorder_ = -1;
 };
 
 }  // namespace vyn_program

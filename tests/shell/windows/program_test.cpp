@@ -194,6 +194,51 @@ TEST_F(WineProgram, MenusOpenWithAltAndTheirLettersAndSettingsReachTheFile) {
     g = geometry();
   }
   EXPECT_EQ(g, before) << "the window comes back where and as it was";
+  // Machine > Size 3x, then 2x: the picture area is three or two times the
+  // picture (the menu bar comes on top).
+  auto width = [&](const std::string& want) {
+    std::string now;
+    for (int i = 0; i < 50 && now.find(want) == std::string::npos; i++) {
+      sleep_ms(100);
+      now = geometry();
+    }
+    return now;
+  };
+  keys(w, "alt+m 3");
+  EXPECT_NE(width("Geometry: 1152x").find("Geometry: 1152x"), std::string::npos);
+  keys(w, "alt+m x");
+  EXPECT_EQ(width(before.substr(before.find("Geometry:"))), before);
+}
+
+TEST_F(WineProgram, ThePopupMenuOpensWithTheRightButtonAndWithShiftF10) {
+  start({prg("tone_picture.prg")});
+  const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
+  ASSERT_NE(w, "");
+  // Its Reset item (R&eset) gives the window its plain title back.
+  std::string reset;
+  for (int i = 0; i < 3 && reset.empty(); i++) {
+    capture("xdotool mousemove --window " + w + " 300 300 click 3 2>/dev/null");
+    sleep_ms(500);
+    keys(w, "e");
+    reset = find_window("VYN - Commodore 64", std::chrono::seconds(10));
+  }
+  ASSERT_NE(reset, "") << "right button";
+  // Started again with the file in the title: the keyboard's popup.
+  stop(vyn_);
+  vyn_ = -1;
+  run(wine_env() + " wineserver -k 2>/dev/null", 30);
+  start({prg("tone_picture.prg")});
+  const std::string w2 = window("VYN - Commodore 64 - tone_picture.prg");
+  ASSERT_NE(w2, "");
+  reset.clear();
+  for (int i = 0; i < 3 && reset.empty(); i++) {
+    // Shift held a moment first, as a person presses it.
+    capture("xdotool windowfocus --sync " + w2 + " keydown Shift_L sleep 0.3 key F10 sleep 0.3 keyup Shift_L 2>/dev/null");
+    sleep_ms(500);
+    keys(w2, "e");
+    reset = find_window("VYN - Commodore 64", std::chrono::seconds(10));
+  }
+  EXPECT_NE(reset, "") << "Shift+F10";
 }
 
 TEST_F(WineProgram, TheKeyCaptureWindowTakesTheNextKeyForARedefinedKey) {
@@ -267,6 +312,25 @@ TEST_F(WineProgram, WithoutASoundDeviceTheCounterPacesTheFrameRate) {
   const double rate = measure_frame_rate(w, counter);
   std::printf("counter-paced frame rate under Wine: %.2f Hz\n", rate);
   expect_frame_rate(rate);
+}
+
+// Wave-out through Wine's PulseAudio driver into a null sink.
+using WineSound = WithSound<WineProgram>;
+
+TEST_F(WineSound, PlaysTheProgramsToneThroughWaveOut) {
+  SKIP_UNLESS_REAL_TIME();
+  record();
+  start({prg("tone_picture.prg")});
+  ASSERT_NE(window("VYN - Commodore 64 - tone_picture.prg"), "");
+  sleep_ms(4000);
+  std::vector<i16> s = recording();
+  ASSERT_GT(s.size(), 44100u * 2) << "too little was recorded";
+  double rms = 0;
+  const double hz = recorded_tone_hz(s, &rms);
+  ASSERT_GT(rms, 500.0) << "no tone was heard";
+  ASSERT_GT(hz, 0.0) << "too few periods";
+  std::printf("recorded tone under Wine: %.1f Hz, level %.0f rms\n", hz, rms);
+  EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
 }
 
 }  // namespace
