@@ -21,10 +21,22 @@ namespace {
 constexpr COLORREF BOX_COLOUR = RGB(16, 14, 24);
 constexpr COLORREF TEXT_COLOUR = RGB(240, 237, 250);
 
-HFONT overlay_font(int pixels) {
-  return CreateFontW(-pixels, 0, 0, 0, 600, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                     L"Segoe UI");
+// The overlay fonts, made again only when the picture's size changes them;
+// they live until the program ends.
+struct OverlayFont {
+  int pixels;
+  HFONT font;
+};
+OverlayFont g_status_font, g_drive_font;
+
+HFONT overlay_font(OverlayFont* f, int pixels) {
+  if (f->font && f->pixels == pixels) return f->font;
+  if (f->font) DeleteObject(f->font);
+  f->pixels = pixels;
+  f->font = CreateFontW(-pixels, 0, 0, 0, 600, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
+                        L"Segoe UI");
+  return f->font;
 }
 
 void fill(HDC dc, int x, int y, int w, int h, HBRUSH brush) {
@@ -37,8 +49,7 @@ void fill(HDC dc, int x, int y, int w, int h, HBRUSH brush) {
 // indicator above it.
 StatusBox draw_status(HDC dc, const PixelRect& pic, const std::wstring& text, HBRUSH box) {
   const int u = frontend_status_unit(pic);
-  HFONT font = overlay_font(u);
-  HGDIOBJ old = SelectObject(dc, font);
+  HGDIOBJ old = SelectObject(dc, overlay_font(&g_status_font, u));
   RECT measure{0, 0, frontend_status_wrap_width(pic), 0};
   DrawTextW(dc, text.c_str(), (int)text.size(), &measure,
             DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
@@ -50,15 +61,13 @@ StatusBox draw_status(HDC dc, const PixelRect& pic, const std::wstring& text, HB
   RECT inside{sb.box.x + u, sb.box.y + u / 2, sb.box.x + sb.box.w - u, sb.box.y + sb.box.h - u / 2};
   DrawTextW(dc, text.c_str(), (int)text.size(), &inside, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, old);
-  DeleteObject(font);
   return sb;
 }
 
 void draw_drive(HDC dc, const PixelRect& pic, u32 status, const StatusBox* sb, HBRUSH box) {
   const int c = frontend_drive_unit(pic);
   const int pad = c / 2, dot = 2 * c / 3;
-  HFONT font = overlay_font(c);
-  HGDIOBJ old_font = SelectObject(dc, font);
+  HGDIOBJ old_font = SelectObject(dc, overlay_font(&g_drive_font, c));
   const std::wstring label = std::to_wstring((status >> 8) & 0xFF);
   SIZE ts{};
   GetTextExtentPoint32W(dc, label.c_str(), (int)label.size(), &ts);
@@ -78,7 +87,6 @@ void draw_drive(HDC dc, const PixelRect& pic, u32 status, const StatusBox* sb, H
   RECT r{left + dot + pad, d.box.y, d.box.x + d.box.w, d.box.y + d.box.h};
   DrawTextW(dc, label.c_str(), (int)label.size(), &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old_font);
-  DeleteObject(font);
 }
 
 void stretch_picture(HDC dc, int x, int y, int w, int h) {

@@ -123,6 +123,33 @@ TEST_F(WineProgram, ThePictureIsTheFramebufferAtTwiceItsSizeInAVYNWindow) {
   EXPECT_EQ(wait_picture(w, ref.get()), 0) << "pixels that differ from the core's own picture";
 }
 
+TEST_F(WineProgram, TheStatusTextShowsInItsBoxOverThePictureAndGoesAgain) {
+  const std::string file = PROGRAMS + "/tone_picture.prg";
+  auto ref = reference_run(file, 300);
+  start({prg("tone_picture.prg")});
+  const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
+  ASSERT_NE(w, "");
+  ASSERT_EQ(wait_picture(w, ref.get()), 0);
+  // F11 (the keyboard joystick) says so for three seconds in the box.
+  auto box_pixels = [&]() {
+    auto pic = machine_picture(w);
+    int n = 0;
+    if (pic)
+      for (u32 p : pic->px) n += p == 0x100E18;
+    return n;
+  };
+  int seen = 0;
+  for (int i = 0; i < 3 && seen == 0; i++) {
+    keys(w, "F11");
+    for (int j = 0; j < 20 && seen == 0; j++) {
+      sleep_ms(100);
+      seen = box_pixels();
+    }
+  }
+  EXPECT_GT(seen, 1000) << "the status box";
+  EXPECT_EQ(wait_picture(w, ref.get()), 0) << "the picture alone once the text has expired";
+}
+
 TEST_F(WineProgram, TypedKeysReachTheMachine) {
   auto ref = reference_run(PROGRAMS + "/keys_border.prg", 1);
   start({prg("keys_border.prg")});
