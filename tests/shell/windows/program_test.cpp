@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/shell/linux/vyn_program.h"
+#include "tests/shell/windows/xdnd.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -148,6 +149,23 @@ TEST_F(WineProgram, TheStatusTextShowsInItsBoxOverThePictureAndGoesAgain) {
   }
   EXPECT_GT(seen, 1000) << "the status box";
   EXPECT_EQ(wait_picture(w, ref.get()), 0) << "the picture alone once the text has expired";
+}
+
+TEST_F(WineProgram, AFileDroppedOnTheWindowIsOpenedAndStarted) {
+  const std::string file = PROGRAMS + "/tone_picture.prg";
+  auto ref = reference_run(file, 300);
+  start({});
+  const std::string w = window("VYN - Commodore 64");
+  ASSERT_NE(w, "");
+  std::string problem = "not tried";
+  std::string opened;
+  for (int i = 0; i < 3 && opened.empty(); i++) {
+    problem = xdnd::drop(server_->display, (Window)std::stoul(w), "file://" + file);
+    opened = find_window("VYN - Commodore 64 - tone_picture.prg", std::chrono::seconds(10));
+  }
+  EXPECT_EQ(problem, "");
+  ASSERT_NE(opened, "") << "the dropped file names the window";
+  EXPECT_EQ(wait_picture(opened, ref.get()), 0) << "and runs";
 }
 
 TEST_F(WineProgram, TypedKeysReachTheMachine) {
