@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/files/snapshot.h"
 #include "tests/shell/linux/vyn_program.h"
 #include "tests/shell/windows/xdnd.h"
 #include "tests/support/test_machine.h"
@@ -284,6 +285,49 @@ TEST_F(WineProgram, ThePopupMenuOpensWithTheRightButtonAndWithShiftF10) {
     reset = find_window("VYN - Commodore 64", std::chrono::seconds(10));
   }
   EXPECT_NE(reset, "") << "Shift+F10";
+}
+
+TEST_F(WineProgram, TheOpenAndSaveDialogsTakeTypedNames) {
+  start({});
+  const std::string w = window("VYN - Commodore 64");
+  ASSERT_NE(w, "");
+  // A dialog's answer typed into its file name field, once it shows.
+  auto answer = [&](const std::string& shortcut, const std::string& title, const std::string& path) {
+    std::string d;
+    for (int i = 0; i < 3 && d.empty(); i++) {
+      keys(w, shortcut);
+      d = find_window(title, std::chrono::seconds(10));
+    }
+    if (d.empty()) return false;
+    sleep_ms(500);
+    capture("xdotool windowfocus --sync " + d + " type --delay 20 '" + path + "' 2>/dev/null");
+    capture("xdotool key Return 2>/dev/null");
+    return true;
+  };
+  // Ctrl+O: the file must exist; it is opened and started.
+  ASSERT_TRUE(answer("ctrl+o", "Open", prg("tone_picture.prg"))) << "no Open dialog";
+  EXPECT_NE(window("VYN - Commodore 64 - tone_picture.prg"), "");
+  // Alt+S: a name typed without an extension gets ".vyn".
+  ASSERT_TRUE(answer("alt+s", "Save As", windows_path(dir_ + "/saved"))) << "no Save As dialog";
+  const std::string saved = dir_ + "/saved.vyn";
+  for (int i = 0; i < 100 && !fs::exists(saved); i++) sleep_ms(100);
+  sleep_ms(300);  // written whole
+  ASSERT_TRUE(fs::exists(saved));
+  const std::vector<u8> bytes = test_read_file(saved);
+  EXPECT_TRUE(snapshot_is_snapshot(bytes.data(), bytes.size()));
+}
+
+TEST_F(WineProgram, FullScreenRecordedInTheSettingsIsTakenAtStartUp) {
+  std::ofstream(dir_ + "/vyn.ini", std::ios::app) << "[window]\r\nfullscreen=1\r\n";
+  start({prg("tone_picture.prg")});
+  const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
+  ASSERT_NE(w, "");
+  std::string g;
+  for (int i = 0; i < 50 && g.find("1280x800") == std::string::npos; i++) {
+    sleep_ms(100);
+    g = capture("xdotool getwindowgeometry " + w + " 2>/dev/null");
+  }
+  EXPECT_NE(g.find("1280x800"), std::string::npos) << g;
 }
 
 TEST_F(WineProgram, TheKeyCaptureWindowTakesTheNextKeyForARedefinedKey) {
