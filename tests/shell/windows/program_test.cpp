@@ -287,7 +287,7 @@ TEST_F(WineProgram, ThePopupMenuOpensWithTheRightButtonAndWithShiftF10) {
   EXPECT_NE(reset, "") << "Shift+F10";
 }
 
-TEST_F(WineProgram, TheOpenAndSaveDialogsTakeTypedNames) {
+TEST_F(WineProgram, TheFileDialogsTakeTypedNamesAndTheFolderBrowserItsEscape) {
   start({});
   const std::string w = window("VYN - Commodore 64");
   ASSERT_NE(w, "");
@@ -315,6 +315,22 @@ TEST_F(WineProgram, TheOpenAndSaveDialogsTakeTypedNames) {
   ASSERT_TRUE(fs::exists(saved));
   const std::vector<u8> bytes = test_read_file(saved);
   EXPECT_TRUE(snapshot_is_snapshot(bytes.data(), bytes.size()));
+  // File > ROM folder: the folder browser; Esc leaves the settings alone.
+  const std::string before = settings();
+  std::string browser;
+  for (int i = 0; i < 3 && browser.empty(); i++) {
+    keys(w, "alt+f r");
+    browser = find_window("Browse for Folder", std::chrono::seconds(10));
+  }
+  ASSERT_NE(browser, "") << "no folder browser";
+  keys(browser, "Escape");
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; i++) {
+    gone = find_window("Browse for Folder", std::chrono::milliseconds(0)).empty();
+    if (!gone) sleep_ms(100);
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(settings(), before);
 }
 
 TEST_F(WineProgram, FullScreenRecordedInTheSettingsIsTakenAtStartUp) {
