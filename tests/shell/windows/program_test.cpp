@@ -346,6 +346,23 @@ TEST_F(WineProgram, FullScreenRecordedInTheSettingsIsTakenAtStartUp) {
   EXPECT_NE(g.find("1280x800"), std::string::npos) << g;
 }
 
+TEST_F(WineProgram, AGermanSystemGivesGermanMenus) {
+  // Wine takes the user's interface language from the locale.
+  env_.push_back("LC_ALL=de_DE.UTF-8");
+  start({prg("tone_picture.prg")});
+  const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
+  ASSERT_NE(w, "");
+  // Datei > Zurücksetzen (in English Alt+D opens the Disk menu, which has
+  // no item on Z).
+  std::string reset;
+  for (int i = 0; i < 3 && reset.empty(); i++) {
+    keys(w, "alt+d z");
+    reset = find_window("VYN - Commodore 64", std::chrono::seconds(10));
+  }
+  EXPECT_NE(reset, "");
+  EXPECT_EQ(settings().find("lang="), std::string::npos) << "the automatic choice is not written";
+}
+
 TEST_F(WineProgram, TheKeyCaptureWindowTakesTheNextKeyForARedefinedKey) {
   start({prg("tone_picture.prg")});
   const std::string w = window("VYN - Commodore 64 - tone_picture.prg");
