@@ -14,10 +14,7 @@ void submit(WaveOut* w) {
   done_flags(w, done);
   const int i = wave_free_header(done);
   w->staged = 0;
-  if (i < 0) {
-    w->dropped_blocks++;
-    return;
-  }
+  if (i < 0) return;  // all eight still playing: this block is dropped
   WAVEHDR* h = &w->headers[i];
   if (h->dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(w->device, h, sizeof *h);
   h->dwFlags = 0;

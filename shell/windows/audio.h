@@ -14,7 +14,6 @@ struct WaveOut {
   i16 buffers[WAVE_BUFFERS][WAVE_BUFFER_SAMPLES];
   i16 staging[WAVE_BUFFER_SAMPLES];
   int staged;
-  int dropped_blocks;  // blocks of 1024 samples no buffer was free for
 };
 
 // false when no device could be opened (the program then runs silently).
