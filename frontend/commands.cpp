@@ -14,6 +14,7 @@
 #include "frontend/messages.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
+#include "frontend/single_game.h"
 
 #ifndef VYN_WEB_PAGE
 #define VYN_WEB_PAGE "https://vyn-emulator.org"
@@ -187,7 +188,7 @@ void run(int n) {
     case 141: shell_message_titled(message_text(63), message_text(64)); break;
     case 142: shell_message_titled(frontend_about_title(), frontend_about_text()); break;
     case 143: shell_open_web_page(VYN_WEB_PAGE); break;
-    case 144: break;  // single-game copies are not made by this build yet
+    case 144: frontend_make_single_game(); break;
     case 145: shell_set_fullscreen(!fe->fullscreen); break;
     case 146: default_keys(); break;
     case 163: frontend_set_language(-1); break;
@@ -267,7 +268,8 @@ CommandState frontend_command_state(int n) {
     }
     case 137: return {true, fe->paused};
     case 138: case 139: case 140: return {true, fe->window_scale == n - 137};
-    case 144: return {false, false};
+    // A single-game copy makes no copies of its own: it offers no item.
+    case 144: return {!fe->single_game, false};
     case 145: return {true, fe->fullscreen};
     case 163: return {true, fe->language_setting == -1};
     default:

@@ -3,7 +3,6 @@
 #include "core/sid/sid.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
-#include "frontend/pending.h"
 #include "frontend/shell.h"
 
 void frontend_run_frame(bool play_audio) {

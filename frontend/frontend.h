@@ -30,6 +30,7 @@ struct FrontEndPaths {
   std::string config_folder;    // Linux: XDG configuration folder (without "VYN")
   std::string data_folder;      // Linux: XDG data folder
   std::string settings_folder;  // Windows: the folder holding vyn.ini
+  std::string own_executable;   // the running program's file; empty: not known
 };
 
 // A piece of the program's own file (single-game chunks).

@@ -6,7 +6,6 @@
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
-#include "frontend/pending.h"
 #include "frontend/shell.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
-#include "frontend/pending.h"
 #include "frontend/settings.h"
 #include "frontend/shell.h"
 #include "roms/builtin_roms.h"
@@ -109,7 +108,7 @@ void frontend_apply_drive_roms() {
   Machine* m = frontend_machine();
   const bool on = fe->true_drive;
   drive1541_set_rom(m, on && !fe->drive1541_rom.empty() ? fe->drive1541_rom.data() : nullptr);
-  pending_drive1581_set_rom(m, on && !fe->drive1581_rom.empty() ? fe->drive1581_rom.data() : nullptr);
+  drive1581_set_rom(m, on && !fe->drive1581_rom.empty() ? fe->drive1581_rom.data() : nullptr);
 }
 
 bool frontend_load_rom_folder(const std::string& folder, std::string* problem) {

@@ -3,8 +3,8 @@
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "frontend/messages.h"
-#include "frontend/pending.h"
 #include "frontend/shell.h"
+#include "frontend/single_game.h"
 
 void frontend_apply_machine_config() {
   FrontEnd* fe = frontend();
@@ -32,17 +32,17 @@ void frontend_apply_expansion() {
 bool frontend_startup_begin(SettingsStore* settings, const FrontEndPaths& paths) {
   frontend_init(settings, paths);
   FrontEnd* fe = frontend();
-  pending_game_container_read(fe);
+  frontend_game_container_read();
   frontend_load_key_settings();
   frontend_load_language_setting();
   frontend_set_language(fe->language_setting);
-  if (fe->single_game && !pending_game_payload_open(fe)) {
+  if (fe->single_game && !frontend_game_payload_open()) {
     shell_message(SHELL_ERROR, message_text(79));
     return false;
   }
   machine_init(frontend_machine(), 44100);
   frontend_load_machine_settings();
-  if (fe->single_game) pending_game_apply_conf(fe);
+  if (fe->single_game) frontend_game_apply_conf();
   frontend_apply_machine_config();
   frontend_apply_expansion();
   return true;
@@ -93,6 +93,9 @@ void frontend_startup_finish(const std::string& first_argument) {
     return;
   }
   if (!first_argument.empty() && m->roms_loaded) frontend_open_path(first_argument, true);
+  // Outside single-game mode nothing points into the own file any more.
+  fe->carried_basic = fe->carried_kernal = fe->carried_chargen = {};
+  fe->carried_1541 = fe->carried_1581 = {};
   fe->own_file.clear();
   fe->own_file.shrink_to_fit();
 }

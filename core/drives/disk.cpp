@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 #include "core/drives/drives.h"
 #include "core/drives/gcr.h"
 #include "core/machine/machine.h"
@@ -88,12 +88,12 @@ int disk_attach(Machine* m, const u8* bytes, std::size_t length) {
     const int r = g64 ? disk_load_g64(&g_stage, bytes, length)
                       : disk_load_p64(&g_stage, bytes, length);
     if (r != 0) return -1;
-    drive1541_sync(m);  // the late-running drive sees the old disk up to now
+    drive_sync(m);  // the late-running drive sees the old disk up to now
     std::memcpy(static_cast<void*>(d), &g_stage, sizeof *d);
   } else {
     const SizeForm* f = sector_image_form(length);
     if (f == nullptr) return -1;
-    drive1541_sync(m);
+    drive_sync(m);
     d->attached = 0;
     d->is_d81 = f->tracks == D81_TRACKS;
     d->kind = d->is_d81 ? DISK_KIND_D81 : DISK_KIND_D64;
@@ -113,7 +113,7 @@ int disk_attach(Machine* m, const u8* bytes, std::size_t length) {
 }
 
 void disk_detach(Machine* m) {
-  drive1541_sync(m);
+  drive_sync(m);
   DiskImage* d = &m->disk;
   d->attached = 0;
   d->kind = DISK_KIND_NONE;
@@ -124,6 +124,7 @@ void disk_detach(Machine* m) {
 }
 
 int disk_export(Machine* m, int form, const u8** out, std::size_t* length) {
+  drive_sync(m);  // what the late-running drive has written up to now
   DiskImage* d = &m->disk;
   if (!d->attached) return 0;
   if (form == 0) form = d->kind;
@@ -144,7 +145,7 @@ int disk_export(Machine* m, int form, const u8** out, std::size_t* length) {
 bool disk_is_modified(const Machine* m) { return m->disk.attached && m->disk.modified; }
 
 void disk_set_write_protect(Machine* m, int flag) {
-  drive1541_sync(m);  // the drive's sensor saw the old setting up to now
+  drive_sync(m);  // the drive's sensor saw the old setting up to now
   m->disk.write_protected = flag != 0;
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cpu/cpu_core.h"
-#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 #include "core/drives/iec.h"
 #include "core/drives/via_quiet.h"
 #include "core/machine/machine.h"
@@ -470,7 +470,7 @@ void drive1541_disk_changed(Machine* m) {
 void drive_set_type(Machine* m, u8 type) {
   type = type == DRIVE_TYPE_1581 ? DRIVE_TYPE_1581 : DRIVE_TYPE_1541;
   if (type == m->drive_type) return;
-  drive1541_sync(m);
+  drive_sync(m);
   machine_quiet_end(m);
   m->drive_type = type;
   if (type == DRIVE_TYPE_1541) {
@@ -487,11 +487,11 @@ bool drive_motor_on(Machine* m) {
     drive1541_sync(m);
     return drive1541_motor(&m->drive1541);
   }
-  return false;
+  return drive1581_motor_on(m);
 }
 
 u32 drive_status(Machine* m) {
-  if (!drive1541_active(m)) return 0;
+  if (!drive1541_active(m)) return drive1581_status(m);
   drive1541_sync(m);
   const Drive1541& d = m->drive1541;
   return u32(drive1541_motor(&d)) | u32(drive1541_led(&d)) << 1 | u32(slot_of(d) + 2) / 2 << 8;

@@ -1,7 +1,7 @@
 // Serial bus line equations.
 #include "core/drives/iec.h"
 
-#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 
 namespace {
 
@@ -24,6 +24,14 @@ IecLines iec_lines(const Machine* m) {
       l.data = 1;
     else
       l.data |= ((pb >> 4) & 1) ^ l.atn;
+  } else if (drive1581_active(m)) {
+    const u8 pb = port_value(m->drive1581.cia.prb, m->drive1581.cia.ddrb);
+    l.clk |= (pb >> 3) & 1;
+    // The 1581 answers ATN by itself only while PB4 is set.
+    if (pb & 0x02)
+      l.data = 1;
+    else if (l.atn)
+      l.data |= (pb >> 4) & 1;
   }
   return l;
 }
@@ -35,10 +43,13 @@ u8 iec_c64_port_a_input(Machine* m) {
 }
 
 void iec_c64_port_a_written(Machine* m) {
-  if (drive1541_active(m)) via_set_ca1(&m->drive1541.via1, iec_lines(m).atn);
+  if (drive1541_active(m))
+    via_set_ca1(&m->drive1541.via1, iec_lines(m).atn);
+  else if (drive1581_active(m))
+    drive1581_atn_check(m);
 }
 
-void iec_c64_port_a_sync(Machine* m) { drive1541_sync(m); }
+void iec_c64_port_a_sync(Machine* m) { drive_sync(m); }
 
 u8 iec_1541_pins_b(const Machine* m) {
   const IecLines l = iec_lines(m);

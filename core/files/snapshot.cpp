@@ -1,12 +1,16 @@
 // Snapshot header, excluded regions, run encoding and the validating load.
 #include "core/files/snapshot.h"
 
+#include "core/drives/drive1541_batch.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 
+#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 #include "core/layout_id.h"
 #include "core/machine/machine.h"
 
@@ -24,7 +28,7 @@ struct Range {
 // wiring, the SID's host side, the ROM images, the picture and palette, the
 // host key queue, and the drives' installed ROMs and CPU wiring.
 struct Excluded {
-  Range r[10];
+  Range r[12];
   int n;
   Excluded() : n(0) {
     const u64 cpu = offsetof(Machine, cpu);
@@ -35,7 +39,10 @@ struct Excluded {
     r[n++] = {offsetof(Machine, palette), VYN_FIELD_END(Machine, framebuffer)};
     r[n++] = {offsetof(Machine, key_slots), VYN_FIELD_END(Machine, host_shift)};
     const u64 d81 = offsetof(Machine, drive1581);
-    r[n++] = {d81 + offsetof(Drive1581, rom_loaded), d81 + VYN_FIELD_END(Drive1581, rom_loaded)};
+    r[n++] = {d81 + offsetof(Drive1581, enabled), d81 + VYN_FIELD_END(Drive1581, enabled)};
+    r[n++] = {d81 + offsetof(Drive1581, rom), d81 + VYN_FIELD_END(Drive1581, rom)};
+    const u64 d81cpu = d81 + offsetof(Drive1581, cpu);
+    r[n++] = {d81cpu + offsetof(Cpu65xx, read), d81cpu + sizeof(Cpu65xx)};
     const u64 d41 = offsetof(Machine, drive1541);
     r[n++] = {d41 + offsetof(Drive1541, enabled), d41 + VYN_FIELD_END(Drive1541, enabled)};
     r[n++] = {d41 + offsetof(Drive1541, rom), d41 + VYN_FIELD_END(Drive1541, rom)};
@@ -98,6 +105,10 @@ struct Writer {
 void canonical_bookkeeping(Machine* m) {
   m->next_event = m->quiet_end = m->quiet_from = m->sid_synced = m->cycle;
   m->vic.synced = m->cycle;
+  // A running drive is level already (snapshot_save); an idle one starts
+  // level when it takes part.
+  m->drive1541.synced = m->cycle;
+  m->drive1581.synced = m->cycle;
   m->vic.run_end = 0;
   m->vic.run_held = 0;
   m->vic.quiet = 0;
@@ -193,6 +204,9 @@ bool snapshot_is_snapshot(const u8* data, u64 len) {
 
 u64 snapshot_save(Machine* m, u8* buffer, u64 capacity) {
   vic_sync(m);
+  // The late-running drives level with the C64, as they are kept after a load.
+  drive1541_sync(m);
+  drive1581_sync(m);
   machine_quiet_settle(m);
   machine_sid_settle(m);
   // The SID's batch runs now, as it does after a load.

@@ -123,7 +123,30 @@ bool drives_valid(const Machine* m) {
   if (!cpu_valid(d.cpu) || d.half_track < 2 || d.half_track > 85 || d.step_phase > 3) return false;
   if (d.log_count > DRIVE1541_LOG_SIZE || d.replay_pos > d.log_count) return false;
   if (d.bit_pos >= 8u * 8192u) return false;
+  // Between C64 cycles the drive is owed at most an instruction's time (one
+  // it had to give back at the bus) and ahead by at most one; a large debt
+  // would hold the cycle step in the drive.
+  if (d.run_acc > 32 * 65536 || d.run_acc < -32 * 65536) return false;
   return flags(d.active, d.lockstep, d.sync, d.in_progress, d.abort);
+}
+
+bool fdc_valid(const Wd1772& f) {
+  if (f.state >= FDC_STATES || f.delay < 0 || f.id_count > 6 || f.wt_sub > 2) return false;
+  if (!flags(f.drq, f.intrq, f.motor, f.spun_up, f.step_in)) return false;
+  // The write-track parser's index points into wt_id or the buffer.
+  if (f.wt_sub == 1 && f.wt_index >= 4) return false;
+  return f.wt_sub != 2 || f.wt_index < FDC_SECTOR_SIZE;
+}
+
+bool drive1581_valid(const Machine* m) {
+  const Drive1581& d = m->drive1581;
+  if (!cpu_valid(d.cpu) || !cia_valid(d.cia) || !fdc_valid(d.fdc)) return false;
+  if (d.cylinder < 0 || d.cylinder > DRIVE1581_LAST_CYLINDER || d.rotation >= DRIVE1581_REVOLUTION)
+    return false;
+  // Between C64 cycles the drive owes nothing and is ahead by at most an
+  // instruction; a large debt would hold the cycle step in the drive.
+  if (d.run_acc > 0 || d.run_acc < -32 * 65536) return false;
+  return flags(d.disk_changed, d.prev_atn, d.active);
 }
 
 }  // namespace
@@ -131,7 +154,7 @@ bool drives_valid(const Machine* m) {
 bool snapshot_record_valid(const Machine* m) {
   return machine_fields_valid(m) && cpu_valid(m->cpu) && cia_valid(m->cia1) && cia_valid(m->cia2) &&
          vic_valid(m) && sid_valid(m->sid) && expansion_valid(m) && drives_valid(m) &&
-         disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581 &&
+         drive1581_valid(m) && disk_image_valid(&m->disk) && m->drive_type <= DRIVE_TYPE_1581 &&
          tape_record_valid(m->tape);
 }
 
@@ -143,4 +166,10 @@ void snapshot_record_derive(Machine* m) {
   tape_restored(m);
   // Whether the drive takes part follows the running program's ROM.
   m->drive1541.active = m->drive1541.enabled && m->drive_type == DRIVE_TYPE_1541;
+  m->drive1581.active = m->drive1581.enabled && m->drive_type == DRIVE_TYPE_1581;
+  // Saved level with the C64 (a stale count would make them run long), the
+  // 1541 at the pace the machine's clock gives it.
+  m->drive1581.synced = m->cycle;
+  m->drive1541.synced = m->cycle;
+  m->drive1541.run_step = i64(65536000000LL / m->clock_hz);
 }

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "core/cpu/cpu_core.h"
-#include "core/drives/drive1541_batch.h"
+#include "core/drives/drive1581_batch.h"
 #include "core/files/autostart.h"
+#include "core/files/game_container.h"
 #include "core/machine/kernal.h"
 #include "core/machine/memory.h"
 
@@ -112,7 +113,7 @@ double machine_frame_rate(const Machine* m) {
 
 void machine_reset(Machine* m) {
   // The late-running drive first sees the time up to the reset.
-  drive1541_sync(m);
+  drive_sync(m);
   // Power-up RAM pattern: 00 00 FF FF FF FF 00 00 every 8 bytes, inverted in
   // $4000-$7FFF and $C000-$FFFF.
   for (u32 a = 0; a < 65536; ++a) {
@@ -170,11 +171,12 @@ void machine_cycle_busy(Machine* m) {
   if (tape_moving(m)) tape_tick(m);
   if (cart_ticking(m->cart)) cart_tick(m);
   ++m->cycle;
-  // The 1541 runs late (drive1541_batch.h) unless held in lockstep.
+  // The drives run late (drive1541_batch.h, drive1581_batch.h) unless
+  // held in lockstep.
   if (drive1541_active(m)) {
     if (m->drive1541.lockstep) drive1541_sync(m);
-  } else if (drive1581_active(m)) {
-    drive1581_run(m);
+  } else if (drive1581_active(m) && m->drive1581.lockstep) {
+    drive1581_sync(m);
   }
   if (++m->tod_divider >= m->tod_period) {
     m->tod_divider = 0;
@@ -185,7 +187,7 @@ void machine_cycle_busy(Machine* m) {
   if (nmi != m->cpu.nmi_line) cpu_set_nmi(&m->cpu, nmi, m->cycle);
   m->quiet_from = m->quiet_end = m->cycle;
   if (m->quiet_off || cart_ticking(m->cart) || (drive1541_active(m) && m->drive1541.lockstep) ||
-      drive1581_active(m))
+      (drive1581_active(m) && m->drive1581.lockstep))
     return;
   // The mains tick falls in the cycle that brings tod_divider to tod_period
   // (less than 2^31 cycles away).
@@ -265,7 +267,7 @@ void machine_run_frame(Machine* m) {
   machine_quiet_end(m);
   c64_run(m);
   vic_sync(m);
-  drive1541_sync(m);
+  drive_sync(m);
   // The host reads the SID between frames.
   machine_sid_settle(m);
   machine_sid_touched(m);
@@ -280,4 +282,5 @@ void machine_end_frame(Machine* m) {
   autostart_frame(m);
   ++m->frame_count;
   keyq_process(m);
+  single_game_banner_step(m);
 }

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
       glib_settings_store(glib_settings_open(glib_settings_default_path()));
   FrontEndPaths paths;
   paths.program_folder = sh->program_folder;
+  // A single-game copy finds its game at the end of its own file.
+  paths.own_executable = "/proc/self/exe";
   paths.config_folder = g_get_user_config_dir();
   paths.data_folder = g_get_user_data_dir();
   if (!frontend_startup_begin(&settings, paths)) return 1;

@@ -6,7 +6,6 @@
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
-#include "frontend/pending.h"
 #include "frontend/shell.h"
 #include "shell/linux/drop.h"
 #include "shell/linux/icon_png.h"

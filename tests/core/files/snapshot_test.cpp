@@ -280,7 +280,23 @@ TEST(Snapshot, FieldsOutOfRangeAreRefused) {
       {"disk size", [](Machine* m) { m->disk.size = DISK_DATA_CAPACITY + 1; }},
       {"disk track length", [](Machine* m) { m->disk.track_len[10] = GCR_TRACK_CAPACITY + 1; }},
       {"1541 half track", [](Machine* m) { m->drive1541.half_track = 90; }},
+      {"1541 cycles owed", [](Machine* m) { m->drive1541.run_acc = i64(1) << 50; }},
       {"1541 replay log", [](Machine* m) { m->drive1541.replay_pos = u8(m->drive1541.log_count + 1); }},
+      {"1581 cylinder", [](Machine* m) { m->drive1581.cylinder = 83; }},
+      {"1581 rotation", [](Machine* m) { m->drive1581.rotation = 400000; }},
+      {"1581 cycles owed", [](Machine* m) { m->drive1581.run_acc = i64(1) << 50; }},
+      {"1581 CIA", [](Machine* m) { m->drive1581.cia.sr_count = 17; }},
+      {"1581 controller state", [](Machine* m) { m->drive1581.fdc.state = 17; }},
+      {"1581 controller ID count", [](Machine* m) { m->drive1581.fdc.id_count = 7; }},
+      {"1581 write-track ID field", [](Machine* m) {
+         m->drive1581.fdc.wt_sub = 1;
+         m->drive1581.fdc.wt_index = 4;
+       }},
+      {"1581 write-track data field", [](Machine* m) {
+         m->drive1581.fdc.wt_sub = 2;
+         m->drive1581.fdc.wt_index = 512;
+       }},
+      {"1581 write-track parser", [](Machine* m) { m->drive1581.fdc.wt_sub = 3; }},
       {"GeoRAM size below a block", [](Machine* m) {
          m->reu.size = 0;
          m->georam.georam_size = 8 * 1024;
@@ -310,10 +326,15 @@ TEST(Snapshot, CachedStateComesFromTheRestNotFromTheFile) {
   // Offsets into the record and the picture row: a file must not choose them.
   for (u32& off : bad->read_offset) off = 0x7FFFFFF0;
   bad->vic.out_row = 100000;
+  // The drive's pace and its catching up: a file must not make it run on.
+  bad->drive1541.run_step = i64(1) << 60;
+  bad->drive1541.synced = 0;
   const auto file = raw_file(bad.get());
   auto target = test_machine_new();
   ASSERT_EQ(snapshot_load(target.get(), file.data(), file.size()), 0);
   EXPECT_EQ(std::memcmp(target->read_offset, m->read_offset, sizeof m->read_offset), 0);
   EXPECT_EQ(target->vic.out_row, m->vic.out_row);
+  EXPECT_EQ(target->drive1541.run_step, m->drive1541.run_step);
+  EXPECT_EQ(target->drive1541.synced, target->cycle);
   for (int i = 0; i < 3; ++i) machine_run_frame(target.get());
 }

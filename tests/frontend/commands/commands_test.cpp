@@ -78,7 +78,7 @@ TEST_F(Commands, EnableAndCheckRulesFollowTheMachine) {
                               {115, true, false}, {119, false, false}, {120, false, false}, {136, false, false},
                               {121, true, true}, {122, true, false}, {125, true, true}, {126, true, false},
                               {127, true, true}, {129, true, true}, {132, true, true}, {131, true, false},
-                              {139, true, true}, {163, true, true}, {165, true, false}, {144, false, false}});
+                              {139, true, true}, {163, true, true}, {165, true, false}, {144, true, false}});
   const auto d64 = make_d64();
   ASSERT_EQ(disk_attach(m, d64.data(), d64.size()), 0);
   disk_set_write_protect(m, 1);

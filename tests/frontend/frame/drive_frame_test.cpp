@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/drives/disk.h"
 #include "core/drives/iec.h"
 #include "core/machine/machine.h"
 #include "frontend/frontend.h"
@@ -34,6 +35,7 @@ class DriveFrames : public ::testing::Test {
     for (const char* f : {"basic.bin", "kernal.bin", "chargen.bin"})
       fs::copy_file(fs::path(VYN_TEST_ROM_DIR) / f, dir / f);
     fs::copy_file(fs::path(VYN_TEST_ROM_DIR) / "testdrive1541.bin", dir / "dos1541.bin");
+    fs::copy_file(fs::path(VYN_TEST_ROM_DIR) / "testdrive1581.bin", dir / "dos1581.bin");
   }
   void TearDown() override {
     frontend_init(nullptr, {});
@@ -82,6 +84,33 @@ TEST_F(DriveFrames, MotorOnAndSilenceMeanTurbo) {
   fe->true_drive = false;
   frontend_apply_drive_roms();
   EXPECT_FALSE(frontend_turbo_wanted()) << "no drive, no drive motor";
+}
+
+// The 1581 ROM goes in the same way and takes the bus with a D81; its
+// motor (CIA port A bit 2 low) speeds up the run, its cylinder shows.
+TEST_F(DriveFrames, The1581TakesPartWithAD81) {
+  FrontEnd* fe = frontend();
+  Machine* m = frontend_machine();
+  ASSERT_TRUE(frontend_load_rom_folder(dir.string()));
+  const auto rom = test_read_file((dir / "dos1581.bin").string());
+  ASSERT_EQ(rom.size(), 32768u);
+  EXPECT_EQ(std::memcmp(m->drive1581.rom, rom.data(), rom.size()), 0);
+  EXPECT_FALSE(drive1581_active(m)) << "no D81 yet";
+  const std::vector<u8> d81(819200, 0);
+  ASSERT_EQ(disk_attach(m, d81.data(), d81.size()), 0);
+  EXPECT_TRUE(drive1581_active(m));
+  for (int i = 0; i < 5; i++) frontend_run_frame(false);
+  EXPECT_EQ(frontend_drive_status(), 1u << 8) << "cylinder 0, motor off";
+  fe->auto_warp = true;
+  fe->silence_frames = SILENCE_FRAMES_MAX;
+  EXPECT_FALSE(frontend_turbo_wanted());
+  drive1581_write(m, 0x4000, u8((m->drive1581.cia.pra & ~0x04) | 0x40));
+  EXPECT_TRUE(frontend_turbo_wanted());
+  EXPECT_EQ(frontend_drive_status(), 3u | 1u << 8);
+  fe->true_drive = false;
+  frontend_apply_drive_roms();
+  EXPECT_FALSE(drive_any_active(m));
+  EXPECT_FALSE(frontend_turbo_wanted());
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ std::optional<std::string> shell_choose_file(int kind, bool save, const std::str
                                              const std::string& initial_name,
                                              const std::string& default_extension) {
   g_fake.file_dialogs.push_back({kind, save, title, initial_name, default_extension});
+  if (!g_fake.file_answers.empty()) {
+    const std::optional<std::string> a = g_fake.file_answers.front();
+    g_fake.file_answers.erase(g_fake.file_answers.begin());
+    return a;
+  }
   return g_fake.file_answer;
 }
 

@@ -40,6 +40,7 @@ struct FakeShell {
   std::vector<int> ask_answers;  // taken first, in order, before ask_answer
   std::optional<std::string> folder_answer;
   std::optional<std::string> file_answer;
+  std::vector<std::optional<std::string>> file_answers;  // taken first, in order, before file_answer
   int capture_answer = 0;
   u64 now_ms = 1000;
   bool audio_open = false;
