@@ -98,9 +98,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   static SettingsStore settings = win_settings_store(&settings_file);
   FrontEndPaths paths;
   paths.program_folder = win_utf8(sh->program_folder);
-  // The program's own file (a single-game copy's chunk list) is read by the
-  // front end's start-up; on Windows its bytes come from
-  // win_read_own_executable() (own_file.h), through the module file name.
+  // A single-game copy finds its chunk list at the end of its own file.
+  paths.own_executable = win_utf8(win_module_file_name());
   if (!frontend_startup_begin(&settings, paths)) return 1;
 
   win_create_window(show);

@@ -44,7 +44,7 @@ void fill(HMENU menu, const std::vector<MenuEntry>& entries, size_t* at, std::ve
   }
 }
 
-void apply(HMENU menu, const std::vector<int>& items) {
+void apply_states(HMENU menu, const std::vector<int>& items) {
   if (!menu) return;
   for (int n : items) {
     const CommandState s = frontend_command_state(n);
@@ -80,7 +80,7 @@ void win_show_popup(int x, int y) {
   WinShell* sh = win_shell();
   if (sh->popup) return;  // one at a time
   sh->popup = win_build_popup();
-  apply(sh->popup, sh->popup_items);
+  apply_states(sh->popup, sh->popup_items);
   // The chosen item arrives afterwards as a command message.
   TrackPopupMenu(sh->popup, TPM_RIGHTBUTTON, x, y, 0, sh->window, nullptr);
   DestroyMenu(sh->popup);
@@ -101,7 +101,7 @@ void shell_rebuild_menus() {
 
 void shell_update_menu_states() {
   WinShell* sh = win_shell();
-  apply(sh->menu_bar, sh->bar_items);
-  apply(sh->popup, sh->popup_items);
+  apply_states(sh->menu_bar, sh->bar_items);
+  apply_states(sh->popup, sh->popup_items);
   if (sh->window && sh->menu_bar && !frontend()->fullscreen) DrawMenuBar(sh->window);
 }

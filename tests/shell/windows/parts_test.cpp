@@ -9,7 +9,9 @@
 #include <string>
 
 #include "frontend/input.h"
+#include "frontend/frontend.h"
 #include "frontend/shell.h"
+#include "frontend/single_game.h"
 #include "shell/windows/dialogs.h"
 #include "shell/windows/joystick.h"
 #include "shell/windows/keys.h"
@@ -250,14 +252,42 @@ TEST(WindowsText, Utf8AndUtf16RoundTrip) {
 TEST(WindowsOwnFile, TheProgramReadsItsOwnExecutable) {
   wchar_t path[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
-  const std::vector<u8> bytes = win_read_own_executable();
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes[0], 'M');
-  EXPECT_EQ(bytes[1], 'Z');
-  EXPECT_EQ((long long)bytes.size(), size_of(path));
+  EXPECT_EQ(win_module_file_name(), path);
+  const auto bytes = frontend_read_own_file(win_utf8(win_module_file_name()));
+  ASSERT_TRUE(bytes);
+  ASSERT_GE(bytes->size(), 2u);
+  EXPECT_EQ((*bytes)[0], 'M');
+  EXPECT_EQ((*bytes)[1], 'Z');
+  EXPECT_EQ((long long)bytes->size(), size_of(path));
   std::wstring folder = path;
   folder.resize(folder.rfind(L'\\'));
   EXPECT_EQ(win_program_folder(), folder);
+}
+
+// Names outside the ANSI code page: the front end's UTF-8 paths reach the
+// file the system knows by its UTF-16 name, and come back unchanged.
+TEST(WindowsFileNames, UnicodeNamesAreReadWrittenAndListed) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"vyn \u65E5\u672C " + std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring name = folder + L"\\Gr\u00F6\u00DFe \u30B2\u30FC\u30E0.prg";
+  const std::string utf8 = win_utf8(name);
+  const u8 bytes[] = {0x01, 0x08, 0x60};
+  EXPECT_EQ(frontend_write_file(utf8, bytes, sizeof bytes), "");
+  // The system sees it under its wide name.
+  EXPECT_NE(GetFileAttributesW(name.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::string problem;
+  const auto back = frontend_read_file(utf8, &problem);
+  ASSERT_TRUE(back) << problem;
+  EXPECT_EQ(*back, std::vector<u8>(bytes, bytes + sizeof bytes));
+  EXPECT_EQ(frontend_utf8_path(frontend_fs_path(utf8).filename()),
+            win_utf8(L"Gr\u00F6\u00DFe \u30B2\u30FC\u30E0.prg"));
+  const auto missing = frontend_read_file(win_utf8(folder + L"\\\u00FC.prg"), &problem);
+  EXPECT_FALSE(missing);
+  EXPECT_NE(problem.find(": not found"), std::string::npos) << problem;
+  DeleteFileW(name.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
