@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/files/game_container.h"
 #include "core/files/snapshot.h"
 #include "tests/shell/linux/vyn_program.h"
 #include "tests/shell/windows/xdnd.h"
@@ -453,6 +454,90 @@ TEST_F(WineSound, PlaysTheProgramsToneThroughWaveOut) {
   ASSERT_GT(hz, 0.0) << "too few periods";
   std::printf("recorded tone under Wine: %.1f Hz, level %.0f rms\n", hz, rms);
   EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
+}
+
+// A single-game copy made through File > Make single-game version: the
+// Open dialog for the game, Yes to the ROMs, the Save As dialog for the copy
+// (".exe" added). The copy, started alone, reads its own file, runs the game
+// without a menu bar; a damaged one is refused with exit status 1.
+TEST_F(WineProgram, ASingleGameCopyMadeThroughTheMenuStartsItsGameAlone) {
+  const std::string file = PROGRAMS + "/tone_picture.prg";
+  start({});
+  const std::string w = window("VYN - Commodore 64");
+  ASSERT_NE(w, "");
+  const auto plain = screenshot(w);
+  ASSERT_TRUE(plain.has_value());
+  auto type_into = [&](const std::string& title, const std::string& text) {
+    const std::string d = find_window(title, std::chrono::seconds(20));
+    if (d.empty()) return false;
+    sleep_ms(500);
+    capture("xdotool windowfocus --sync " + d + " type --delay 20 '" + text + "' 2>/dev/null");
+    capture("xdotool key Return 2>/dev/null");
+    return true;
+  };
+  std::string open;
+  for (int i = 0; i < 3 && open.empty(); i++) {
+    keys(w, "alt+f m");
+    open = find_window("Open", std::chrono::seconds(10));
+  }
+  ASSERT_NE(open, "") << "File > Make single-game version";
+  ASSERT_TRUE(type_into("Open", prg("tone_picture.prg")));
+  const std::string question = find_window("VYN", std::chrono::seconds(20));
+  ASSERT_NE(question, "") << "the question whether the ROMs go in";
+  keys(question, "y");
+  ASSERT_TRUE(type_into("Save As", windows_path(dir_ + "/tone_picture")));
+  const std::string copy = dir_ + "/tone_picture.exe";
+  for (int i = 0; i < 200 && !fs::exists(copy); i++) sleep_ms(100);
+  ASSERT_TRUE(fs::exists(copy));
+  const std::string done = find_window("VYN", std::chrono::seconds(20));
+  ASSERT_NE(done, "") << "the box that says the copy was made";
+  keys(done, "Return");
+  stop(vyn_);
+  vyn_ = -1;
+  run(wine_env() + " wineserver -k 2>/dev/null", 30);
+  sleep_ms(300);
+
+  // The copy carries the ROMs: it starts without the ROM folder beside it.
+  fs::remove(dir_ + "/vyn.ini");
+  auto game = reference_run(file, 300);
+  vyn_ = spawn({WINE, copy}, env_, dir_ + "/copy.log", dir_);
+  const std::string g = window("tone_picture - VYN");
+  ASSERT_NE(g, "");
+  EXPECT_EQ(probe("VYNWindow"), "tone_picture - VYN");
+  EXPECT_EQ(wait_picture(g, game.get()), 0) << "the game once the start banner is gone";
+  const auto shot = screenshot(g);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->h, 2 * FB_HEIGHT) << "no menu bar";
+  EXPECT_GT(plain->h, shot->h) << "the program itself has one";
+  stop(vyn_);
+  vyn_ = -1;
+  run(wine_env() + " wineserver -k 2>/dev/null", 30);
+
+  // One byte of the sealed game changed: a box, then exit status 1.
+  std::vector<u8> bytes = test_read_file(copy);
+  const GameContainer c = game_container_locate(bytes.data(), bytes.size());
+  ASSERT_TRUE(c.has_list);
+  GameChunk chunk{};
+  ASSERT_TRUE(game_chunk_find(bytes.data() + c.list_offset, c.list_length, "GAME", &chunk));
+  bytes[std::size_t(chunk.data - bytes.data()) + chunk.length / 2] ^= 0x04;
+  const std::string damaged = dir_ + "/damaged.exe";
+  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  vyn_ = spawn({WINE, damaged}, env_, dir_ + "/damaged.log", dir_);
+  const std::string box = find_window("VYN", std::chrono::seconds(60));
+  ASSERT_NE(box, "") << "the box that refuses the damaged game";
+  EXPECT_EQ(find_window("tone_picture - VYN", std::chrono::milliseconds(0)), "");
+  keys(box, "Return");
+  int status = -1;
+  for (int i = 0; i < 300; i++) {
+    int st = 0;
+    if (waitpid(vyn_, &st, WNOHANG) == vyn_) {
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      vyn_ = -1;
+      break;
+    }
+    sleep_ms(100);
+  }
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace
