@@ -24,12 +24,26 @@
 #include <thread>
 #include <vector>
 
+#include "core/files/game_container.h"
 #include "core/files/open_file.h"
 #include "core/machine/machine.h"
 #include "tests/shell/linux/xvfb.h"
 #include "tests/support/test_machine.h"
 
 namespace vyn_program {
+
+// Writes to damaged a single-game copy with one byte of its sealed game
+// changed; false when copy holds no game.
+inline bool write_damaged_copy(const std::string& copy, const std::string& damaged) {
+  std::vector<u8> bytes = test_read_file(copy);
+  const GameContainer c = game_container_locate(bytes.data(), bytes.size());
+  GameChunk chunk{};
+  if (!c.has_list || !game_chunk_find(bytes.data() + c.list_offset, c.list_length, "GAME", &chunk))
+    return false;
+  bytes[std::size_t(chunk.data - bytes.data()) + chunk.length / 2] ^= 0x04;
+  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  return true;
+}
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

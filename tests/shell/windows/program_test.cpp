@@ -514,14 +514,8 @@ TEST_F(WineProgram, ASingleGameCopyMadeThroughTheMenuStartsItsGameAlone) {
   run(wine_env() + " wineserver -k 2>/dev/null", 30);
 
   // One byte of the sealed game changed: a box, then exit status 1.
-  std::vector<u8> bytes = test_read_file(copy);
-  const GameContainer c = game_container_locate(bytes.data(), bytes.size());
-  ASSERT_TRUE(c.has_list);
-  GameChunk chunk{};
-  ASSERT_TRUE(game_chunk_find(bytes.data() + c.list_offset, c.list_length, "GAME", &chunk));
-  bytes[std::size_t(chunk.data - bytes.data()) + chunk.length / 2] ^= 0x04;
   const std::string damaged = dir_ + "/damaged.exe";
-  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  ASSERT_TRUE(write_damaged_copy(copy, damaged));
   vyn_ = spawn({WINE, damaged}, env_, dir_ + "/damaged.log", dir_);
   const std::string box = find_window("VYN", std::chrono::seconds(60));
   ASSERT_NE(box, "") << "the box that refuses the damaged game";
