@@ -226,7 +226,15 @@ std::string command_label(int n) {
   if (n >= 164 && n <= 170) return LANGUAGE_LABELS[n - 164];
   if (n == 136) return message_text(frontend()->carries_roms ? 17 : 16);
   if (n >= 138 && n <= 140) return std::string(message_text(50)) + c->fixed;
-  if (n >= 147 && n <= 156) return key_slot_label(n - 147) + ": " + shell_key_name(frontend()->keys[n - 147]);
+  if (n >= 147 && n <= 156) {
+#ifdef _WIN32
+    // After a tab, Windows shows the key's name at the menu's right edge.
+    const char* const join = "\t";
+#else
+    const char* const join = ": ";
+#endif
+    return key_slot_label(n - 147) + join + shell_key_name(frontend()->keys[n - 147]);
+  }
   return c->message ? message_text(c->message) : c->fixed;
 }
 

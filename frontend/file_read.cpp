@@ -26,7 +26,7 @@ std::string too_large(std::uintmax_t limit, std::uintmax_t size) {
 // file): a file that starts like one may be as large as the largest one this
 // build writes.
 bool starts_as_snapshot(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = frontend_fopen(path, "rb");
   if (f == nullptr) return false;
   u8 head[SNAPSHOT_HEADER_SIZE];
   const size_t got = std::fread(head, 1, sizeof head, f);
@@ -41,19 +41,19 @@ std::optional<std::vector<u8>> frontend_read_file(const std::string& path, std::
   std::error_code ec;
   // Opening a FIFO or a device to read it "whole" would block or never end:
   // only regular files are read, and that is settled before opening.
-  const fs::file_status st = fs::status(path, ec);
+  const fs::file_status st = fs::status(frontend_fs_path(path), ec);
   if (st.type() == fs::file_type::not_found) return refuse(problem, path, "not found");
   if (ec) return refuse(problem, path, "unreadable: " + ec.message());
   if (fs::is_directory(st)) return refuse(problem, path, "not a regular file (a folder)");
   if (!fs::is_regular_file(st)) return refuse(problem, path, "not a regular file");
-  const std::uintmax_t size = fs::file_size(path, ec);
+  const std::uintmax_t size = fs::file_size(frontend_fs_path(path), ec);
   if (ec) return refuse(problem, path, "unreadable: " + ec.message());
   if (size == 0) return refuse(problem, path, "empty");
   std::uintmax_t limit = FILE_MAX_BYTES;
   if (size > limit && starts_as_snapshot(path)) limit = snapshot_max_size();
   if (size > limit) return refuse(problem, path, too_large(limit, size));
 
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = frontend_fopen(path, "rb");
   if (f == nullptr) return refuse(problem, path, std::string("unreadable: ") + std::strerror(errno));
   // The file may have changed since it was measured: keep reading while it
   // fills the buffer, up to one byte beyond the limit, and judge by what was

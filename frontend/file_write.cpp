@@ -6,7 +6,7 @@
 #include "frontend/frontend.h"
 
 std::string frontend_write_file(const std::string& path, const u8* data, std::size_t length) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = frontend_fopen(path, "wb");
   if (f == nullptr) return std::strerror(errno);
   std::string problem;
   if (std::fwrite(data, 1, length, f) != length) problem = std::strerror(errno);

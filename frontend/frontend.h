@@ -5,6 +5,8 @@
 // only through frontend/shell.h.
 #include <cstddef>
 #include <optional>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,7 +196,11 @@ DriveIndicator frontend_drive_indicator(const PixelRect& picture, int text_w, in
 // an active drive.
 u32 frontend_drive_status();
 
-// Opening files.
+// Opening files. Every path is UTF-8; these turn one into what the system
+// takes (UTF-16 on Windows) and back.
+std::filesystem::path frontend_fs_path(const std::string& utf8);
+std::string frontend_utf8_path(const std::filesystem::path& p);
+std::FILE* frontend_fopen(const std::string& utf8, const char* mode);
 // Reads a regular file of 1..8388608 bytes whole; none otherwise, with the
 // path and the reason in problem when one is given.
 std::optional<std::vector<u8>> frontend_read_file(const std::string& path,

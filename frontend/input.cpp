@@ -268,6 +268,12 @@ InputResult input_key_down(InputState* st, const InputConfig* cfg, const InputKe
     return r;
   }
 
+  // Windows leaves the character to the keyboard layout: the character
+  // message that follows says which one it is.
+  if (cfg->platform == INPUT_WINDOWS) {
+    r.answer.typed = (u8)queueable;
+    return r;
+  }
   u8 cpos = 0, cshift = 0;
   if (queueable && ev->ch != 0 && ascii_to_key((int)ev->ch, &cpos, &cshift)) {
     r.effect.press_pos = cpos;
@@ -479,6 +485,8 @@ InputAnswer frontend_key_down(const InputKey* ev, bool popup_open) {
   InputState st = frontend_input_state();
   InputResult r = input_key_down(&st, &cfg, ev);
   frontend_store_input_state(st);
+  // A new press replaces a character key whose character never came.
+  frontend()->pending_char_key = r.answer.typed ? ev->code : 0;
   input_apply(frontend_machine(), &r.effect);
   if (r.answer.release_all) frontend_release_all_input();
   return r.answer;
@@ -490,6 +498,15 @@ void frontend_key_up(const InputKey* ev) {
   InputResult r = input_key_up(&st, &cfg, ev);
   frontend_store_input_state(st);
   input_apply(frontend_machine(), &r.effect);
+}
+
+void frontend_key_char(u32 ch) {
+  FrontEnd* fe = frontend();
+  const int code = fe->pending_char_key;
+  fe->pending_char_key = 0;
+  u8 pos = 0, shift = 0;
+  if (code > 0 && code < 512 && ch != 0 && ch <= 0x7FFFFFFF && ascii_to_key((int)ch, &pos, &shift))
+    keyq_press(frontend_machine(), code, pos, shift);
 }
 
 void frontend_release_all_input() {

@@ -62,6 +62,7 @@ struct InputAnswer {
   u8 consumed;     // 0: leave the key to the toolkit
   u8 release_all;  // release all input before the command
   u8 popup;        // open the popup menu (Menu key)
+  u8 typed;        // Windows: the key types what the character message after it says
   int command;     // command number, 0 for none
 };
 
@@ -127,6 +128,9 @@ void input_linux_key_name(int code, u32 keysym, u32 upper, const char* gdk_name,
 // for the shell to do: a command, the popup menu, or nothing.
 InputAnswer frontend_key_down(const InputKey* ev, bool popup_open);
 void frontend_key_up(const InputKey* ev);
+// Windows: the character the system made of the last key press that was
+// left to it (the pending character key); that key is then forgotten.
+void frontend_key_char(u32 ch);
 void frontend_focus_lost();
 void frontend_release_all_input();
 int frontend_joystick_key_bits(int code);

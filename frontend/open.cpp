@@ -108,7 +108,7 @@ void frontend_open_path(const std::string& path, bool autostart) {
     shell_set_title(frontend_base_title());
   } else {
     std::string title = "VYN - Commodore 64 - ";
-    title += std::filesystem::path(path).filename().string();
+    title += frontend_utf8_path(frontend_fs_path(path).filename());
     shell_set_title(title);
   }
 }

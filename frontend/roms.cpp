@@ -36,9 +36,9 @@ std::string why_missing(const std::string& folder, const char* label, const std:
                         u64 size) {
   std::string passed_over;
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(frontend_fs_path(folder), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = frontend_utf8_path(it->path().filename());
     if (!starts_with_nocase(name, prefix)) continue;
     std::error_code fe;
     std::string why;
@@ -48,8 +48,8 @@ std::string why_missing(const std::string& folder, const char* label, const std:
       why = fe ? "unreadable: " + fe.message() : std::to_string(n) + " bytes";
     } else {
       std::string problem;
-      if (frontend_read_file(it->path().string(), &problem)) continue;
-      why = problem.substr(it->path().string().size() + 2);  // after "path: "
+      if (frontend_read_file(frontend_utf8_path(it->path()), &problem)) continue;
+      why = problem.substr(frontend_utf8_path(it->path()).size() + 2);  // after "path: "
     }
     passed_over += (passed_over.empty() ? "" : ", ") + name + ": " + why;
   }
@@ -61,11 +61,11 @@ std::string why_missing(const std::string& folder, const char* label, const std:
 // The reason a ROM folder gives no ROMs, or "" when it may hold them.
 std::string folder_problem(const std::string& folder) {
   std::error_code ec;
-  const fs::file_status st = fs::status(folder, ec);
+  const fs::file_status st = fs::status(frontend_fs_path(folder), ec);
   if (st.type() == fs::file_type::not_found) return folder + ": not found";
   if (ec) return folder + ": unreadable: " + ec.message();
   if (!fs::is_directory(st)) return folder + ": not a folder";
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(frontend_fs_path(folder), ec);
   if (ec) return folder + ": unreadable: " + ec.message();
   return "";
 }
@@ -75,17 +75,17 @@ std::string folder_problem(const std::string& folder) {
 std::optional<std::vector<u8>> find_rom_file(const std::string& folder, const std::string& prefix,
                                              u64 size) {
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
+  fs::directory_iterator it(frontend_fs_path(folder), ec);
   if (ec) return std::nullopt;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return std::nullopt;
     const fs::directory_entry& e = *it;
-    if (!starts_with_nocase(e.path().filename().string(), prefix)) continue;
+    if (!starts_with_nocase(frontend_utf8_path(e.path().filename()), prefix)) continue;
     std::error_code fe;
     if (!e.is_regular_file(fe) || fe) continue;
     const std::uintmax_t n = e.file_size(fe);
     if (fe || n != size) continue;
-    auto data = frontend_read_file(e.path().string());
+    auto data = frontend_read_file(frontend_utf8_path(e.path()));
     if (data && data->size() == size) return data;
   }
   return std::nullopt;
@@ -96,7 +96,7 @@ std::optional<std::vector<u8>> find_drive_rom(const std::string& folder,
   // The folder itself, then the layout where the C64 folder sits beside a
   // DRIVES folder, or holds one.
   for (const char* sub : {"", "DRIVES", "../DRIVES"}) {
-    const std::string dir = *sub ? (fs::path(folder) / sub).string() : folder;
+    const std::string dir = *sub ? frontend_utf8_path(frontend_fs_path(folder) / sub) : folder;
     for (const std::string& p : prefixes)
       if (auto rom = find_rom_file(dir, p, size)) return rom;
   }

@@ -115,7 +115,7 @@ std::string write_copy(const std::string& path, const std::vector<u8>& bytes) {
 #ifndef _WIN32
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::permissions(path, fs::perms(0755), fs::perm_options::replace, ec);
+  fs::permissions(frontend_fs_path(path), fs::perms(0755), fs::perm_options::replace, ec);
   if (ec) return "cannot be made executable: " + ec.message();
 #endif
   return "";
@@ -124,7 +124,7 @@ std::string write_copy(const std::string& path, const std::vector<u8>& bytes) {
 }  // namespace
 
 std::optional<std::vector<u8>> frontend_read_own_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = frontend_fopen(path, "rb");
   if (f == nullptr) return std::nullopt;
   constexpr std::size_t BLOCK = 65536;
   std::vector<u8> data;

@@ -9,4 +9,5 @@ apt-get install -y --no-install-recommends \
   libpng-dev libgtk-3-dev \
   xvfb xauth xdotool x11-utils imagemagick \
   pulseaudio pulseaudio-utils libpulse-dev \
+  g++-mingw-w64-x86-64-posix googletest wine wine64 libx11-dev \
   ca-certificates

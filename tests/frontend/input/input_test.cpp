@@ -210,6 +210,45 @@ TEST(InputKeyPress, AltKeyLeftToTheMenusForgetsItsDownFlag) {
   EXPECT_EQ(input_key_down(&st, &cfg, &ev).effect.press_pos, 21) << "not taken as a repeat";
 }
 
+// Windows leaves characters to the keyboard layout: a character key is only
+// marked as typed, and the character message after it says what it types.
+TEST(InputKeyPress, WindowsCharacterKeysWaitForTheirCharacter) {
+  InputConfig cfg{};
+  cfg.platform = INPUT_WINDOWS;
+  for (int i = 0; i < KEY_SLOTS; i++) cfg.keys[i] = WINDOWS_DEFAULT_KEYS[i];
+  InputState st{};
+  InputKey a{};
+  a.code = 0x1E;
+  a.ch = 'a';  // the shell's letter for shortcuts
+  InputResult r = input_key_down(&st, &cfg, &a);
+  EXPECT_TRUE(r.answer.typed);
+  EXPECT_EQ(r.effect.press_pos, NONE) << "no character guessed from the key";
+  a.repeat = 1;
+  EXPECT_FALSE(input_key_down(&st, &cfg, &a).answer.typed) << "a repeat types nothing again";
+  a.repeat = 0;
+  a.alt = 1;
+  a.ch = 's';
+  r = input_key_down(&st, &cfg, &a);
+  EXPECT_EQ(r.answer.command, 101) << "Alt+S";
+  EXPECT_FALSE(r.answer.typed);
+  InputKey ret{};
+  ret.code = 0x1C;
+  ret.key = HOST_KEY_RETURN;
+  r = input_key_down(&st, &cfg, &ret);
+  EXPECT_FALSE(r.answer.typed) << "special keys press their C64 key themselves";
+  EXPECT_EQ(r.effect.press_pos, 1);
+  InputKey ctrl{};
+  ctrl.code = 0x11D;  // right Ctrl: the keypad's fire
+  ctrl.key = HOST_KEY_CTRL;
+  EXPECT_FALSE(input_key_down(&st, &cfg, &ctrl).answer.typed);
+  InputKey altgr = ctrl;
+  altgr.code = 0x1D;  // left Ctrl in front of AltGr
+  altgr.altgr_ctrl = 1;
+  r = input_key_down(&st, &cfg, &altgr);
+  EXPECT_EQ(r.effect.press_pos, NONE) << "not the Commodore key";
+  EXPECT_FALSE(r.answer.typed);
+}
+
 TEST(InputKeyPress, MenuKeyOpensOnePopup) {
   InputConfig cfg = linux_config(false);
   InputState st{};

@@ -331,75 +331,6 @@ TEST_F(VynProgram, WithoutRomsNoStartsTheBuiltInRomsAndTheChoiceIsKept) {
   EXPECT_EQ(find_window("VYN", std::chrono::seconds(2)), "") << "asked again";
 }
 
-// The 24-bit frame count the frame counter shows, or -1 when unreadable.
-struct CounterReader {
-  int x0 = -1, y0 = -1;
-  u32 white = 0, red = 0;
-
-  // The cells' place comes from the core's own picture of the program.
-  explicit CounterReader(const Machine* m) {
-    white = m->palette[1] & 0xFFFFFF;
-    red = m->palette[2] & 0xFFFFFF;
-    const u32 border = m->palette[11] & 0xFFFFFF;
-    for (int y = 0; y < FB_HEIGHT && y0 < 0; y++)
-      for (int x = 0; x < FB_WIDTH; x++)
-        if ((m->framebuffer[y * FB_WIDTH + x] & 0xFFFFFF) != border) {
-          x0 = x;
-          y0 = y;
-          break;
-        }
-  }
-  long read(const Image& pic) const {
-    if (x0 < 0 || x0 + 24 * 8 > pic.w) return -1;
-    long v = 0;
-    for (int k = 0; k < 24; k++) {
-      const u32 c = pic.at(x0 + 8 * k + 4, y0 + 4);
-      if (c == white)
-        v |= 1L << k;
-      else if (c != red)
-        return -1;
-    }
-    return v;
-  }
-};
-
-// Frames per second the running program shows over a few seconds.
-double measure_frame_rate(const std::string& w, const CounterReader& counter) {
-  auto sample = [&](Clock::time_point* t) -> long {
-    for (int i = 0; i < 50; i++) {
-      *t = Clock::now();
-      auto pic = machine_picture(w);
-      const long v = pic ? counter.read(*pic) : -1;
-      if (v >= 0) return v;
-      sleep_ms(100);
-    }
-    return -1;
-  };
-  Clock::time_point t1, t2;
-  const long c1 = sample(&t1);
-  sleep_ms(5000);
-  const long c2 = sample(&t2);
-  if (c1 < 0 || c2 < 0) return -1;
-  return (c2 - c1) / std::chrono::duration<double>(t2 - t1).count();
-}
-
-constexpr double PAL_FRAME_RATE = 50.124542124542124;
-
-// The program must never run faster than the machine. Slower is a fault
-// only where the host could have kept up: when other work on the host has
-// just slowed the core below twice real time, a low rate says nothing about
-// the pacing and the test is skipped.
-void expect_frame_rate(double rate) {
-  EXPECT_LT(rate, PAL_FRAME_RATE * 1.05) << "faster than the machine";
-  if (rate < PAL_FRAME_RATE * 0.95) {
-    const double speed = core_speed_now();
-    if (speed < 2.0)
-      GTEST_SKIP() << "a frame rate of " << rate << " Hz while the host ran the core at only "
-                   << speed << " times real time: the host was too busy to judge the pace";
-  }
-  EXPECT_GT(rate, PAL_FRAME_RATE * 0.95) << "slower than the machine";
-}
-
 TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
   SKIP_UNLESS_REAL_TIME();
   silent();
@@ -422,56 +353,7 @@ TEST_F(VynProgram, WithoutTheSoundLibraryItRunsSilentlyAtTheFrameRate) {
   expect_frame_rate(rate);
 }
 
-// A PulseAudio daemon of its own with one null sink named "test".
-class VynSound : public VynProgram {
- protected:
-  void SetUp() override {
-    VynProgram::SetUp();
-    runtime_ = dir_ + "/runtime";
-    fs::create_directories(runtime_);
-    chmod(runtime_.c_str(), 0700);
-    env_.push_back("XDG_RUNTIME_DIR=" + runtime_);
-    pid_t pa = spawn({"pulseaudio", "--daemonize=yes", "-n", "--exit-idle-time=-1",
-                      "--system=false", "--load=module-native-protocol-unix",
-                      "--load=module-null-sink sink_name=test rate=44100 channels=1",
-                      "--log-target=file:" + runtime_ + "/pa.log"},
-                     env_, dir_ + "/pa-start.log");
-    // The starter forks the daemon and ends.
-    if (!wait_exit(pa, std::chrono::seconds(30))) {
-      stop(pa);
-      FAIL() << "the PulseAudio starter did not end within 30 s";
-    }
-    for (int i = 0; i < 600 && !fs::exists(runtime_ + "/pulse/native"); i++) sleep_ms(50);
-    ASSERT_TRUE(fs::exists(runtime_ + "/pulse/native")) << "PulseAudio did not start";
-  }
-  void TearDown() override {
-    stop(recorder_);
-    std::ifstream pidfile(runtime_ + "/pulse/pid");
-    pid_t pid = 0;
-    if (pidfile >> pid && pid > 0) {
-      kill(pid, SIGTERM);
-      for (int i = 0; i < 100 && kill(pid, 0) == 0; i++) sleep_ms(20);
-    }
-    VynProgram::TearDown();
-  }
-  void record() {
-    recorder_ = spawn({"sh", "-c",
-                       "exec parec -d test.monitor --format=s16le --rate=44100 --channels=1 > " +
-                           dir_ + "/rec.raw"},
-                      env_, dir_ + "/parec.log");
-  }
-  std::vector<i16> recording() {
-    stop(recorder_);
-    recorder_ = -1;
-    std::ifstream f(dir_ + "/rec.raw", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::vector<i16> s(bytes.size() / 2);
-    std::memcpy(s.data(), bytes.data(), s.size() * 2);
-    return s;
-  }
-  std::string runtime_;
-  pid_t recorder_ = -1;
-};
+using VynSound = WithSound<VynProgram>;
 
 TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
   SKIP_UNLESS_REAL_TIME();
@@ -483,38 +365,10 @@ TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
             std::string::npos);
   std::vector<i16> s = recording();
   ASSERT_GT(s.size(), 44100u * 2) << "too little was recorded";
-  // The last two seconds: the tone is steady there.
-  std::vector<double> tail(s.end() - 44100 * 2, s.end());
-  double mean = 0;
-  for (double v : tail) mean += v;
-  mean /= tail.size();
-  double power = 0;
-  for (double& v : tail) {
-    v -= mean;
-    power += v * v;
-  }
-  const double rms = std::sqrt(power / tail.size());
+  double rms = 0;
+  const double hz = recorded_tone_hz(s, &rms);
   ASSERT_GT(rms, 500.0) << "no tone was heard";
-  // Rising crossings with a little hysteresis. On a loaded host the sound
-  // can stall for a moment (the ring repeats its last sample): the pitch is
-  // the median length of ten periods, which a stall lengthens only in the few
-  // stretches that hold it.
-  std::vector<size_t> rising;
-  bool low = tail[0] < 0;
-  const double h = rms / 4;
-  for (size_t i = 0; i < tail.size(); i++) {
-    if (low && tail[i] > h) {
-      rising.push_back(i);
-      low = false;
-    } else if (!low && tail[i] < -h) {
-      low = true;
-    }
-  }
-  ASSERT_GT(rising.size(), 100u) << "too few periods";
-  std::vector<size_t> spans;
-  for (size_t i = 0; i + 10 < rising.size(); i++) spans.push_back(rising[i + 10] - rising[i]);
-  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
-  const double hz = 44100.0 * 10 / double(spans[spans.size() / 2]);
+  ASSERT_GT(hz, 0.0) << "too few periods";
   std::printf("recorded tone: %.1f Hz, level %.0f rms\n", hz, rms);
   EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
 }

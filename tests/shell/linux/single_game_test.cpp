@@ -149,14 +149,8 @@ TEST_F(VynSingleGame, MadeThroughTheMenuItStartsItsGameAloneAndADamagedOneIsRefu
 
   // One byte of the scrambled game changed: an error box before any
   // window, then exit status 1.
-  std::vector<u8> bytes = test_read_file(copy);
-  const GameContainer c = game_container_locate(bytes.data(), bytes.size());
-  ASSERT_TRUE(c.has_list);
-  GameChunk chunk{};
-  ASSERT_TRUE(game_chunk_find(bytes.data() + c.list_offset, c.list_length, "GAME", &chunk));
-  bytes[std::size_t(chunk.data - bytes.data()) + chunk.length / 2] ^= 0x04;
   const std::string damaged = dir_ + "/damaged";
-  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  ASSERT_TRUE(write_damaged_copy(copy, damaged));
   ASSERT_EQ(chmod(damaged.c_str(), 0755), 0);
   start_copy(damaged);
   const std::string refused = "vyn: The game in this file is damaged: make it again with VYN.\n";

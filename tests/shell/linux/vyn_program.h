@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +24,26 @@
 #include <thread>
 #include <vector>
 
+#include "core/files/game_container.h"
 #include "core/files/open_file.h"
 #include "core/machine/machine.h"
 #include "tests/shell/linux/xvfb.h"
 #include "tests/support/test_machine.h"
 
 namespace vyn_program {
+
+// Writes to damaged a single-game copy with one byte of its sealed game
+// changed; false when copy holds no game.
+inline bool write_damaged_copy(const std::string& copy, const std::string& damaged) {
+  std::vector<u8> bytes = test_read_file(copy);
+  const GameContainer c = game_container_locate(bytes.data(), bytes.size());
+  GameChunk chunk{};
+  if (!c.has_list || !game_chunk_find(bytes.data() + c.list_offset, c.list_length, "GAME", &chunk))
+    return false;
+  bytes[std::size_t(chunk.data - bytes.data()) + chunk.length / 2] ^= 0x04;
+  std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  return true;
+}
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -167,6 +183,75 @@ inline int palette_index(const Machine* m, u32 rgb) {
   return -1;
 }
 
+// The 24-bit frame count the frame counter shows, or -1 when unreadable.
+struct CounterReader {
+  int x0 = -1, y0 = -1;
+  u32 white = 0, red = 0;
+
+  // The cells' place comes from the core's own picture of the program.
+  explicit CounterReader(const Machine* m) {
+    white = m->palette[1] & 0xFFFFFF;
+    red = m->palette[2] & 0xFFFFFF;
+    const u32 border = m->palette[11] & 0xFFFFFF;
+    for (int y = 0; y < FB_HEIGHT && y0 < 0; y++)
+      for (int x = 0; x < FB_WIDTH; x++)
+        if ((m->framebuffer[y * FB_WIDTH + x] & 0xFFFFFF) != border) {
+          x0 = x;
+          y0 = y;
+          break;
+        }
+  }
+  long read(const Image& pic) const {
+    if (x0 < 0 || x0 + 24 * 8 > pic.w) return -1;
+    long v = 0;
+    for (int k = 0; k < 24; k++) {
+      const u32 c = pic.at(x0 + 8 * k + 4, y0 + 4);
+      if (c == white)
+        v |= 1L << k;
+      else if (c != red)
+        return -1;
+    }
+    return v;
+  }
+};
+
+// Frames per second the running program shows over a few seconds.
+inline double measure_frame_rate(const std::string& w, const CounterReader& counter) {
+  auto sample = [&](Clock::time_point* t) -> long {
+    for (int i = 0; i < 50; i++) {
+      *t = Clock::now();
+      auto pic = machine_picture(w);
+      const long v = pic ? counter.read(*pic) : -1;
+      if (v >= 0) return v;
+      sleep_ms(100);
+    }
+    return -1;
+  };
+  Clock::time_point t1, t2;
+  const long c1 = sample(&t1);
+  sleep_ms(5000);
+  const long c2 = sample(&t2);
+  if (c1 < 0 || c2 < 0) return -1;
+  return (c2 - c1) / std::chrono::duration<double>(t2 - t1).count();
+}
+
+constexpr double PAL_FRAME_RATE = 50.124542124542124;
+
+// The program must never run faster than the machine. Slower is a fault
+// only where the host could have kept up: when other work on the host has
+// just slowed the core below twice real time, a low rate says nothing about
+// the pacing and the test is skipped.
+inline void expect_frame_rate(double rate) {
+  EXPECT_LT(rate, PAL_FRAME_RATE * 1.05) << "faster than the machine";
+  if (rate < PAL_FRAME_RATE * 0.95) {
+    const double speed = core_speed_now();
+    if (speed < 2.0)
+      GTEST_SKIP() << "a frame rate of " << rate << " Hz while the host ran the core at only "
+                   << speed << " times real time: the host was too busy to judge the pace";
+  }
+  EXPECT_GT(rate, PAL_FRAME_RATE * 0.95) << "slower than the machine";
+}
+
 class VynProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -245,6 +330,100 @@ class VynProgram : public ::testing::Test {
   std::string cwd_;  // where vyn is started; empty: here
   std::vector<std::string> env_;
   pid_t vyn_ = -1;
+};
+
+// The pitch of a recorded steady tone (Hz; 0 when too few periods were
+// heard) and its level (rms), from the last two seconds of samples.
+inline double recorded_tone_hz(const std::vector<i16>& s, double* rms_out) {
+  *rms_out = 0;
+  if (s.size() < 44100u * 2) return 0;
+  // The last two seconds: the tone is steady there.
+  std::vector<double> tail(s.end() - 44100 * 2, s.end());
+  double mean = 0;
+  for (double v : tail) mean += v;
+  mean /= tail.size();
+  double power = 0;
+  for (double& v : tail) {
+    v -= mean;
+    power += v * v;
+  }
+  const double rms = std::sqrt(power / tail.size());
+  *rms_out = rms;
+  // Rising crossings with a little hysteresis. On a loaded host the sound
+  // can stall for a moment (the ring repeats its last sample): the pitch is
+  // the median length of ten periods, which a stall lengthens only in the few
+  // stretches that hold it.
+  std::vector<size_t> rising;
+  bool low = tail[0] < 0;
+  const double h = rms / 4;
+  for (size_t i = 0; i < tail.size(); i++) {
+    if (low && tail[i] > h) {
+      rising.push_back(i);
+      low = false;
+    } else if (!low && tail[i] < -h) {
+      low = true;
+    }
+  }
+  if (rising.size() <= 100u) return 0;
+  std::vector<size_t> spans;
+  for (size_t i = 0; i + 10 < rising.size(); i++) spans.push_back(rising[i + 10] - rising[i]);
+  std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+  const double hz = 44100.0 * 10 / double(spans[spans.size() / 2]);
+  return hz;
+}
+
+// A PulseAudio daemon of its own with one null sink named "test" for the
+// program fixture Program, and a recorder of what the sink plays.
+template <class Program>
+class WithSound : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    if (this->HasFatalFailure()) return;
+    runtime_ = this->dir_ + "/runtime";
+    fs::create_directories(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    this->env_.push_back("XDG_RUNTIME_DIR=" + runtime_);
+    pid_t pa = spawn({"pulseaudio", "--daemonize=yes", "-n", "--exit-idle-time=-1",
+                      "--system=false", "--load=module-native-protocol-unix",
+                      "--load=module-null-sink sink_name=test rate=44100 channels=1",
+                      "--log-target=file:" + runtime_ + "/pa.log"},
+                     this->env_, this->dir_ + "/pa-start.log");
+    // The starter forks the daemon and ends.
+    if (!wait_exit(pa, std::chrono::seconds(30))) {
+      stop(pa);
+      FAIL() << "the PulseAudio starter did not end within 30 s";
+    }
+    for (int i = 0; i < 600 && !fs::exists(runtime_ + "/pulse/native"); i++) sleep_ms(50);
+    ASSERT_TRUE(fs::exists(runtime_ + "/pulse/native")) << "PulseAudio did not start";
+  }
+  void TearDown() override {
+    stop(recorder_);
+    std::ifstream pidfile(runtime_ + "/pulse/pid");
+    pid_t pid = 0;
+    if (pidfile >> pid && pid > 0) {
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 100 && kill(pid, 0) == 0; i++) sleep_ms(20);
+    }
+    Program::TearDown();
+  }
+  void record() {
+    recorder_ = spawn({"sh", "-c",
+                       "exec parec -d test.monitor --format=s16le --rate=44100 --channels=1 > " +
+                           this->dir_ + "/rec.raw"},
+                      this->env_, this->dir_ + "/parec.log");
+  }
+  std::vector<i16> recording() {
+    stop(recorder_);
+    recorder_ = -1;
+    std::ifstream f(this->dir_ + "/rec.raw", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<i16> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }
+  std::string runtime_;
+  pid_t recorder_ = -1;
 };
 
 }  // namespace vyn_program
