@@ -534,4 +534,22 @@ TEST_F(WineProgram, ASingleGameCopyMadeThroughTheMenuStartsItsGameAlone) {
   EXPECT_EQ(status, 1);
 }
 
+// Paced by the wave-out buffers the device has played. Wine's sound device
+// plays slowly for its first seconds (about 30 of its 43 blocks a second),
+// so the rate is taken once it runs steadily.
+TEST_F(WineSound, TheWaveOutBuffersPaceTheFrameRate) {
+  SKIP_UNLESS_REAL_TIME();
+  const std::string file = PROGRAMS + "/frame_counter.prg";
+  auto ref = reference_run(file, 200);
+  CounterReader counter(ref.get());
+  ASSERT_GE(counter.x0, 0);
+  start({prg("frame_counter.prg")});
+  const std::string w = window("VYN - Commodore 64 - frame_counter.prg");
+  ASSERT_NE(w, "");
+  sleep_ms(6000);
+  const double rate = measure_frame_rate(w, counter);
+  std::printf("sound-paced frame rate under Wine: %.2f Hz\n", rate);
+  expect_frame_rate(rate);
+}
+
 }  // namespace
