@@ -110,6 +110,18 @@ class WineProgram : public VynProgram {
     capture("xdotool key --delay 150 " + keys + " 2>/dev/null");
   }
   std::string prg(const std::string& name) { return windows_path(PROGRAMS + "/" + name); }
+  // The frame rate frame_counter.prg shows, measured after settle_ms; -1
+  // (with a failure) when it cannot be read.
+  double counter_frame_rate(int settle_ms) {
+    auto ref = reference_run(PROGRAMS + "/frame_counter.prg", 200);
+    CounterReader counter(ref.get());
+    EXPECT_GE(counter.x0, 0);
+    start({prg("frame_counter.prg")});
+    const std::string w = window("VYN - Commodore 64 - frame_counter.prg");
+    if (w.empty() || counter.x0 < 0) return -1;
+    sleep_ms(settle_ms);
+    return measure_frame_rate(w, counter);
+  }
 
   static inline XvfbServer* server_ = nullptr;
   static inline std::string prefix_;
@@ -425,14 +437,7 @@ TEST_F(WineProgram, AFileThatCannotBeReadIsReportedInABox) {
 
 TEST_F(WineProgram, WithoutASoundDeviceTheCounterPacesTheFrameRate) {
   SKIP_UNLESS_REAL_TIME();
-  const std::string file = PROGRAMS + "/frame_counter.prg";
-  auto ref = reference_run(file, 200);
-  CounterReader counter(ref.get());
-  ASSERT_GE(counter.x0, 0);
-  start({prg("frame_counter.prg")});
-  const std::string w = window("VYN - Commodore 64 - frame_counter.prg");
-  ASSERT_NE(w, "");
-  const double rate = measure_frame_rate(w, counter);
+  const double rate = counter_frame_rate(0);
   std::printf("counter-paced frame rate under Wine: %.2f Hz\n", rate);
   expect_frame_rate(rate);
 }
@@ -539,15 +544,7 @@ TEST_F(WineProgram, ASingleGameCopyMadeThroughTheMenuStartsItsGameAlone) {
 // so the rate is taken once it runs steadily.
 TEST_F(WineSound, TheWaveOutBuffersPaceTheFrameRate) {
   SKIP_UNLESS_REAL_TIME();
-  const std::string file = PROGRAMS + "/frame_counter.prg";
-  auto ref = reference_run(file, 200);
-  CounterReader counter(ref.get());
-  ASSERT_GE(counter.x0, 0);
-  start({prg("frame_counter.prg")});
-  const std::string w = window("VYN - Commodore 64 - frame_counter.prg");
-  ASSERT_NE(w, "");
-  sleep_ms(6000);
-  const double rate = measure_frame_rate(w, counter);
+  const double rate = counter_frame_rate(6000);
   std::printf("sound-paced frame rate under Wine: %.2f Hz\n", rate);
   expect_frame_rate(rate);
 }
