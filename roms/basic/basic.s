@@ -436,7 +436,9 @@ nxtlin_exec:
         jmp (igone)
 
 ; The default statement executer: the next statement, then the loop.
-gone:   jsr chrget
+gone:   ldx #tempst      ; no string values are left from the last statement
+        stx temppt
+        jsr chrget
         jsr execute
         jmp newstt
 

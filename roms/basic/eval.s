@@ -180,15 +180,14 @@ string: lda txtptr
         iny
         bne @l
 @end:   sty fac+3
-        tya              ; the text pointer onto the last character, so
+        jsr pushtmp
+        lda fac+3        ; the text pointer onto the last character, so
         clc              ; that CHRGET finds the closing quote or the 0
         adc txtptr
         sta txtptr
         bcc :+
         inc txtptr+1
-:       lda #$FF
-        sta valtyp
-        jsr chrget
+:       jsr chrget
         beq :+
         jmp chrget       ; past the closing quote
 :       rts
@@ -297,6 +296,13 @@ sext16: lda fac+2
         sta fac+4
         rts
 
+; Both operands of one type: N set for strings.
+chkmix: lda valtyp
+        eor argtyp
+        bmi typerr2
+        lda valtyp
+        rts
+
 ; Both operands numbers.
 chk2:   lda valtyp
         ora argtyp
@@ -304,8 +310,10 @@ chk2:   lda valtyp
         rts
 typerr2: jmp typerr
 
-opadd:  jsr chk2
-        clc
+opadd:  jsr chkmix
+        bpl :+
+        jmp concat
+:       clc
         lda arg+1
         adc fac+1
         sta fac+1
@@ -428,8 +436,11 @@ opor:   jsr chk2
         jmp sext16
 
 ; Comparisons: -1 when the relation in opmask holds, else 0.
-opcmp:  jsr chk2
-        lda arg+4
+opcmp:  jsr chkmix
+        bpl :+
+        jsr strcmp
+        jmp @res
+:       lda arg+4
         eor #$80
         sta tmpb
         lda fac+4
@@ -454,7 +465,9 @@ opcmp:  jsr chk2
 @diff:  lda #$04
         bcc @res
         lda #$01
-@res:   and opmask
+@res:   ldx #$00
+        stx valtyp
+        and opmask
         beq :+
         lda #$FF
 :       sta fac+1
@@ -472,8 +485,12 @@ func:   sec
         lda #'('
         jsr synchr
         jsr frmevl
-        jsr chkcls
         pla
+        pha
+        cmp #(TOK_LEFT - TOK_SGN) * 2
+        bcs :+           ; LEFT$, RIGHT$, MID$ take more
+        jsr chkcls
+:       pla
         tay
         lda fntab+1,y
         pha
@@ -520,10 +537,14 @@ setax:  sta fac+1        ; fac = A + 256 * X, positive
         rts
 
 fnlen:  jsr chkstr
+        lda fac+4
+        sta temppt
         lda fac+3
         jmp setbyte
 
 fnasc:  jsr chkstr
+        lda fac+4
+        sta temppt
         lda fac+3
         beq iqerr2
         ldy #$00
@@ -533,7 +554,8 @@ iqerr2: jmp iqerr
 
 ; FRE: the bytes between the arrays and the strings, as a signed 16-bit
 ; number like the rest of the C64's 16-bit values.
-fnfre:  sec
+fnfre:  jsr garbag
+        sec
         lda fretop
         sbc strend
         tay
@@ -554,18 +576,10 @@ fnpos:  sec
 
 fnusr:  jmp usrpok
 
-; CHR$: a string of one character, kept at the bottom of the stack page
-; until the next CHR$.
+; CHR$: a string of one character.
 fnchr:  jsr getbyt
-        stx numbuf
-        lda #<numbuf
-        ldx #>numbuf
-        jsr setax
-        lda #$01
-        sta fac+3
-        lda #$FF
-        sta valtyp
-        rts
+        txa
+        jmp mkchr
 
 ; An address 0-65535 from fac into linnum.
 getadr: jsr chknum
@@ -647,7 +661,7 @@ prtnum: ldx #$00
         ldy tmpb
         beq @skip
 @out:   sta tmpb
-        jsr CHROUT
+        jsr digout
 @skip:  inx
         cpx #10
         bne @pow
@@ -675,5 +689,5 @@ fntab:  .word fnsgn-1, fnint-1, fnabs-1, fnusr-1        ; SGN INT ABS USR
         .word fnfre-1, fnpos-1, notnow-1, notnow-1      ; FRE POS SQR RND
         .word notnow-1, notnow-1, notnow-1, notnow-1    ; LOG EXP COS SIN
         .word notnow-1, notnow-1, fnpeek-1, fnlen-1     ; TAN ATN PEEK LEN
-        .word notnow-1, notnow-1, fnasc-1, fnchr-1      ; STR$ VAL ASC CHR$
-        .word notnow-1, notnow-1, notnow-1              ; LEFT$ RIGHT$ MID$
+        .word fnstr-1, fnval-1, fnasc-1, fnchr-1        ; STR$ VAL ASC CHR$
+        .word fnleft-1, fnright-1, fnmid-1              ; LEFT$ RIGHT$ MID$

@@ -418,7 +418,9 @@ prtstr: ldy #$00
         jsr CHROUT
         iny
         bne @l
-@r:     rts
+@r:     lda fac+4        ; printed: its entry goes
+        sta temppt
+        rts
 
 ; LIST [first][-[last]]
 stlist: lda #$00

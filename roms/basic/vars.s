@@ -34,7 +34,7 @@ getnam: jsr chrgot
         jsr isletter
         bcc @more
 @end:   cmp #'%'
-        bne @float
+        bne @str
         lda #$80
         sta intflg
         ora varnam
@@ -43,9 +43,16 @@ getnam: jsr chrgot
         ora #$80
         sta varnam+1
         jsr chrget
-@float: cmp #'$'
-        beq @bad
-        cmp #'('
+        jmp @arr
+@str:   cmp #'$'         ; a string: bit 7 in the second byte only
+        bne @arr
+        lda #$40
+        sta intflg
+        lda varnam+1
+        ora #$80
+        sta varnam+1
+        jsr chrget
+@arr:   cmp #'('
         beq @bad
         rts
 @bad:   jmp syntax
@@ -137,6 +144,7 @@ findvar: lda vartab
 varval: jsr getnam
         bit intflg
         bmi @var
+        bvs @var
         jsr special
         bne @var
         lda varnam
@@ -152,6 +160,7 @@ varval: jsr getnam
         ldy #$00
         bit intflg
         bmi @int
+        bvs @str
 @cp:    lda (varpnt),y
         sta fac+1,y
         iny
@@ -164,11 +173,21 @@ varval: jsr getnam
         lda (varpnt),y
         sta fac+1
         jmp sext16
+@str:   lda (varpnt),y
+        sta fac+3
+        iny
+        lda (varpnt),y
+        sta fac+1
+        iny
+        lda (varpnt),y
+        sta fac+2
+        jmp pushtmp
 
 ; fac into the variable at varpnt (intflg its type).
 setvar: ldy #$00
         bit intflg
         bmi @int
+        bvs @str
 @cp:    lda fac+1,y
         sta (varpnt),y
         iny
@@ -185,11 +204,43 @@ setvar: ldy #$00
         lda fac+1
         sta (varpnt),y
         rts
+@str:   lda fac+2        ; a string in the input line is copied into
+        cmp txttab+1     ; string space; one in the program text, or
+        bcc @copy        ; one there already, is kept where it is
+        bne @set
+        lda fac+1
+        cmp txttab
+        bcs @set
+@copy:  lda fac+3
+        jsr getspa
+        ldx #$00
+        jsr refresh
+        jsr srcx
+        lda frespc
+        sta index1
+        sta fac+1
+        lda frespc+1
+        sta index1+1
+        sta fac+2
+        jsr copyn
+        ldy #$00
+@set:   lda fac+3
+        sta (varpnt),y
+        iny
+        lda fac+1
+        sta (varpnt),y
+        iny
+        lda fac+2
+        sta (varpnt),y
+        lda fac+4        ; the value's entry goes
+        sta temppt
+        rts
 
 ; The variable at CHRGOT, for a value to be put in: ST and TI cannot be.
 getset: jsr getnam
         bit intflg
         bmi :+
+        bvs :+
         jsr special
         bne :+
         jmp syntax
@@ -205,14 +256,23 @@ stlet:  jsr getset
         pha
         lda #TOK_EQUAL
         jsr synchr
-        jsr frmnum
+        jsr frmevl
         pla
         sta intflg
         pla
         sta varpnt+1
         pla
         sta varpnt
+        jsr chkvt
         jmp setvar
+
+; The value in fac must be of the variable's type.
+chkvt:  lda intflg
+        asl              ; bit 7: a string variable
+        eor valtyp
+        bpl :+
+        jmp typerr
+:       rts
 @bad:   jmp syntax
 
 ; Takes the return address of the statement routine off the stack, so that
@@ -269,8 +329,8 @@ findfor: tsx
 
 ; FOR variable = start TO limit [STEP step]
 stfor:  jsr stlet
-        bit intflg       ; the loop counts in a number variable
-        bpl :+
+        lda intflg       ; the loop counts in a number variable
+        beq :+
         jmp syntax
 :
         jsr popret
@@ -347,8 +407,8 @@ stnext: jsr popret
         jsr chrgot
         beq @find
         jsr getnam
-        bit intflg
-        bpl :+
+        lda intflg
+        beq :+
         jmp syntax
 :
         jsr findvar
@@ -548,7 +608,11 @@ stread: jsr getset
         inc txtptr+1
         bne @cur
 @item:  jsr chrget       ; an item: [sign] digits, or nothing for 0
-        ldx #$00
+        bit intflg
+        bvc :+
+        jsr datstr
+        jmp @got
+:       ldx #$00
         cmp #'-'
         beq @neg
         cmp #TOK_MINUS
@@ -565,7 +629,8 @@ stread: jsr getset
         beq :+
         ldx #$00
         jsr negx
-:       jsr chrgot
+:
+@got:   jsr chrgot
         beq :+
         cmp #','
         bne @bad
@@ -621,7 +686,11 @@ stinput: jsr nodirect
         jsr askline
         jsr swaptxt
         jmp @item
-@have:  ldx #$00
+@have:  bit intflg
+        bvc :+
+        jsr datstr
+        jmp @got
+:       ldx #$00
         cmp #'-'
         bne :+
         dex
@@ -634,7 +703,8 @@ stinput: jsr nodirect
         beq :+
         ldx #$00
         jsr negx
-:       jsr chrgot
+:
+@got:   jsr chrgot
         beq @ok
         cmp #','
         bne @redo
@@ -691,7 +761,16 @@ swaptxt: ldx #$01
 stget:  jsr nodirect
 @var:   jsr getset
         jsr GETIN
-        pha
+        bit intflg
+        bvc @num
+        tax
+        bne :+
+        stx fac+3        ; no key: the empty string
+        jsr pushtmp
+        jmp @set
+:       jsr mkchr
+        jmp @set
+@num:   pha
         lda #$00
         jsr setbyte
         pla
