@@ -438,6 +438,8 @@ nxtlin_exec:
 ; The default statement executer: the next statement, then the loop.
 gone:   ldx #tempst      ; no string values are left from the last statement
         stx temppt
+        ldx #$00         ; nor a DIM cut short by an error
+        stx dimflg
         jsr chrget
         jsr execute
         jmp newstt

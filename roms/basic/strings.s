@@ -173,7 +173,51 @@ roots:  ldx #tempst
 @vn:    lda #$07
         jsr addidx
         jmp @v
-@arrays: rts
+@arrays: lda index1
+        cmp strend
+        bne :+
+        lda index1+1
+        cmp strend+1
+        bne :+
+        rts
+:       ldy #$02         ; the end of this array onto the stack
+        lda (index1),y
+        clc
+        adc index1
+        tax
+        iny
+        lda (index1),y
+        adc index1+1
+        pha
+        txa
+        pha
+        ldy #$00         ; a string array: its elements, after the sizes
+        lda (index1),y
+        bmi @an
+        iny
+        lda (index1),y
+        bpl @an
+        ldy #$04
+        lda (index1),y
+        asl
+        adc #$05
+        jsr addidx
+@el:    tsx
+        lda $0101,x
+        cmp index1
+        bne :+
+        lda $0102,x
+        cmp index1+1
+        beq @an
+:       jsr gcvis
+        lda #$03
+        jsr addidx
+        jmp @el
+@an:    pla
+        sta index1
+        pla
+        sta index1+1
+        jmp @arrays
 
 addidx: clc
         adc index1

@@ -52,9 +52,7 @@ getnam: jsr chrgot
         ora #$80
         sta varnam+1
         jsr chrget
-@arr:   cmp #'('
-        beq @bad
-        rts
+@arr:   rts
 @bad:   jmp syntax
 
 ; Carry clear for a letter A-Z in A.
@@ -117,11 +115,39 @@ findvar: lda vartab
         bcc @room
 @full:  ldx #ERR_OUT_OF_MEM
         jmp error
-@room:  stx strend       ; no arrays yet: the new variable goes at ARYTAB
-        sta strend+1
-        stx arytab
-        sta arytab+1
-        ldy #$00
+@room:  sta index2+1      ; the arrays move up to make room at ARYTAB
+        stx index2
+        lda tmpptr       ; (POKE's address may be in tmpptr)
+        pha
+        lda tmpptr+1
+        pha
+        sec
+        lda strend
+        sta index1
+        sbc arytab
+        sta tmpptr
+        lda strend+1
+        sta index1+1
+        sbc arytab+1
+        sta tmpptr+1
+        jsr moveup
+        pla
+        sta tmpptr+1
+        pla
+        sta tmpptr
+        lda strend
+        clc
+        adc #$07
+        sta strend
+        bcc :+
+        inc strend+1
+:       lda arytab
+        clc
+        adc #$07
+        sta arytab
+        bcc :+
+        inc arytab+1
+:       ldy #$00
         lda varnam
         sta (varpnt),y
         iny
@@ -142,7 +168,11 @@ findvar: lda vartab
 
 ; A variable's value into fac (the term evaluator's variables).
 varval: jsr getnam
-        bit intflg
+        cmp #'('
+        bne :+
+        jsr aryget
+        jmp @get
+:       bit intflg
         bmi @var
         bvs @var
         jsr special
@@ -157,7 +187,7 @@ varval: jsr getnam
         sty fac+3
         rts
 @var:   jsr findvar
-        ldy #$00
+@get:   ldy #$00
         bit intflg
         bmi @int
         bvs @str
@@ -238,7 +268,10 @@ setvar: ldy #$00
 
 ; The variable at CHRGOT, for a value to be put in: ST and TI cannot be.
 getset: jsr getnam
-        bit intflg
+        cmp #'('
+        bne :+
+        jmp aryget
+:       bit intflg
         bmi :+
         bvs :+
         jsr special
@@ -248,6 +281,10 @@ getset: jsr getnam
 
 ; [LET] variable = expression
 stlet:  jsr getset
+        lda arytab+1
+        pha
+        lda arytab
+        pha
         lda varpnt
         pha
         lda varpnt+1
@@ -263,6 +300,30 @@ stlet:  jsr getset
         sta varpnt+1
         pla
         sta varpnt
+        pla              ; an array element moves with the arrays when
+        sta index1       ; the expression made a new variable
+        pla
+        sta index1+1
+        lda varpnt
+        cmp index1
+        lda varpnt+1
+        sbc index1+1
+        bcc @same
+        sec
+        lda arytab
+        sbc index1
+        tax
+        lda arytab+1
+        sbc index1+1
+        tay
+        txa
+        clc
+        adc varpnt
+        sta varpnt
+        tya
+        adc varpnt+1
+        sta varpnt+1
+@same:
         jsr chkvt
         jmp setvar
 

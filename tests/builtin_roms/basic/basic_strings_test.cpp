@@ -169,6 +169,59 @@ TEST_F(FreeBasicStrings, GarbageIsCollectedWhenStringSpaceRunsOut) {
   EXPECT_EQ(r[4], "?OUT OF MEMORY  ERROR IN 30");
 }
 
+TEST_F(FreeBasicStrings, ArraysOfEachTypeAndOfMoreThanOneDimension) {
+  EXPECT_EQ(run({"10 DIM A(3,4),B%(20),C$(2,2,2)", "15 FOR I=0 TO 3:FOR J=0 TO 4:A(I,J)=I*10+J:NEXT J,I",
+                 "20 B%(20)=-300:B%(0)=7:C$(2,1,0)=\"HI\":C$(0,0,0)=C$(2,1,0)+\"!\"",
+                 "30 PRINT A(2,3);A(3,4);A(0,0);B%(20);B%(0);B%(1);",
+                 "35 PRINT C$(2,1,0);C$(0,0,0);\"[\";C$(1,1,1);\"]\"",
+                 "40 X=5:PRINT A(1,X-1)+A(X-4,0);D(10);E$(3);\"[\";E$(10);\"]\""}),
+            (Rows{" 23  34  0 -300  7  0 HIHI![]", " 24  0 []"}));
+  // The documented layout: after the name, the size, the number of
+  // dimensions and each size (high byte first), the elements follow.
+  ASSERT_EQ(run({"10 DIM Z%(2,1):Z%(1,1)=258"}).size(), 0u);
+  const u16 arytab = u16(m->ram[0x2F] | m->ram[0x30] << 8);
+  const u16 strend = u16(m->ram[0x31] | m->ram[0x32] << 8);
+  EXPECT_EQ(strend - arytab, 5 + 2 * 2 + 2 * 3 * 2);
+  EXPECT_EQ(m->ram[arytab], 'Z' | 0x80);
+  EXPECT_EQ(m->ram[arytab + 1], 0x80);
+  EXPECT_EQ(m->ram[arytab + 2], strend - arytab);
+  EXPECT_EQ(m->ram[arytab + 4], 2);
+  // Z%(1,1) is element 1 + 3 * 1 = 4, high byte first.
+  EXPECT_EQ(m->ram[arytab + 9 + 8], 1);
+  EXPECT_EQ(m->ram[arytab + 9 + 9], 2);
+
+  // A new simple variable made while arrays exist moves them; an element
+  // being assigned moves with them.
+  EXPECT_EQ(run({"10 DIM A(5):A(5)=9:A(2)=Q1+4:A(3)=A(5)+Q2+1", "20 PRINT A(2);A(3);A(5);Q1"}),
+            (Rows{" 4  10  9  0"}));
+  // Many string elements survive garbage collection (MEMSIZ lowered).
+  EXPECT_EQ(run({"10 POKE 55,0:POKE 56,14:CLR:DIM S$(40):FOR I=0 TO 40:S$(I)=STR$(I*I):NEXT",
+                 "20 FOR K=1 TO 50:FOR I=0 TO 40:T$=S$(I)+S$(40-I):NEXT I,K",
+                 "30 FOR I=0 TO 40:IF VAL(S$(I))<>I*I THEN PRINT \"BAD\";I", "40 NEXT:PRINT S$(40);T$"},
+                3000),
+            (Rows{" 1600 1600 0"}));
+
+  const struct {
+    const char* line;
+    const char* error;
+  } errors[] = {
+      {"10 PRINT A(11)", "?BAD SUBSCRIPT  ERROR IN 10"},
+      {"10 DIM A(3):A(4)=1", "?BAD SUBSCRIPT  ERROR IN 10"},
+      {"10 DIM A(3):PRINT A(1,1)", "?BAD SUBSCRIPT  ERROR IN 10"},
+      {"10 DIM A(3,3):PRINT A(3,4)", "?BAD SUBSCRIPT  ERROR IN 10"},
+      {"10 PRINT A(-1)", "?ILLEGAL QUANTITY  ERROR IN 10"},
+      {"10 DIM A(3):DIM A(3)", "?REDIM'D ARRAY  ERROR IN 10"},
+      {"10 A(1)=1:DIM A(20)", "?REDIM'D ARRAY  ERROR IN 10"},
+      {"10 DIM A$(2):A$(1)=1", "?TYPE MISMATCH  ERROR IN 10"},
+      {"10 DIM A(30000)", "?OUT OF MEMORY  ERROR IN 10"},
+      {"10 DIM A(200,200,200)", "?OUT OF MEMORY  ERROR IN 10"},
+  };
+  for (const auto& e : errors) EXPECT_EQ(run({e.line}), Rows{e.error}) << e.line;
+  // An array and a simple variable of the same name are different.
+  EXPECT_EQ(run({"10 A=5:A(1)=6:A$=\"S\":A$(1)=\"T\":A%(1)=7:PRINT A;A(1);A$;A$(1);A%(1)"}),
+            (Rows{" 5  6 ST 7"}));
+}
+
 TEST_F(FreeBasicStrings, StringsInReadInputAndGet) {
   EXPECT_EQ(run({"10 READ A$,B$,N,C$:PRINT \"[\";A$;\"][\";B$;\"]\";N;\"[\";C$;\"]\"",
                  "20 DATA \"QUOTED, TEXT\",  BARE WORDS ,7,", "30 READ D$:PRINT D$",
