@@ -134,10 +134,14 @@ inlin:  lda #$00
         beq @eol
         ldx count
         cpx #BUFLEN
-        bcs @rd
+        bcs :+
         sta buf,x
         inc count
-        bne @rd
+:       lda dfltn        ; a file's line ends at its end, too
+        beq @rd
+        jsr READST
+        and #$42
+        beq @rd
 @eol:   ldx count
         lda #$00
         sta buf,x

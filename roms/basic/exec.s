@@ -645,7 +645,7 @@ msgok:  .byte "OK", $0D, 0
 
 ; Statement routines by token $80-$A2, less one for the RTS that starts them.
 stmtab: .word stend-1, stfor-1, stnext-1, stdata-1        ; END FOR NEXT DATA
-        .word notyet-1, stinput-1, stdim-1, stread-1      ; INPUT# INPUT DIM READ
+        .word stinpf-1, stinput-1, stdim-1, stread-1      ; INPUT# INPUT DIM READ
         .word stlet-1, goto-1, strun-1, stif-1            ; LET GOTO RUN IF
         .word strestore-1, stgosub-1, streturn-1, strem-1 ; RESTORE GOSUB RETURN REM
         .word ststop-1, ston-1, stwait-1, stload-1        ; STOP ON WAIT LOAD

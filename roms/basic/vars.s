@@ -715,7 +715,7 @@ stread: jsr getset
 ; INPUT ["prompt";] variable[, variable...]: numbers typed on a line, more
 ; lines ("??") until every variable has one; a bad number asks again.
 stinput: jsr nodirect
-        lda txtptr       ; where the statement starts, for a new try
+stinp2: lda txtptr       ; where the statement starts, for a new try
         sta inpvar
         lda txtptr+1
         sta inpvar+1
@@ -796,9 +796,12 @@ stinput: jsr nodirect
         sta txtptr+1
         jmp @again
 
-; Prints the prompt at Y:X and reads a line into buf for INPUT.
-askline: jsr prtstr0
-        jsr inlin
+; Prints the prompt at Y:X (not when reading a file) and reads a line into
+; buf for INPUT.
+askline: lda dfltn
+        bne :+
+        jsr prtstr0
+:       jsr inlin
         lda #<(buf - 1)
         sta inpptr
         lda #>(buf - 1)
@@ -819,7 +822,14 @@ swaptxt: ldx #$01
 
 ; GET variable[, variable...]: the key waiting, as a digit's number (0 when
 ; there is none).
-stget:  jsr nodirect
+stget:  cmp #'#'
+        bne :+
+        jsr chrget
+        jsr chanin
+        jsr getvar
+        jmp CLRCHN
+:       jsr nodirect
+getvar:
 @var:   jsr getset
         jsr GETIN
         bit intflg
@@ -850,6 +860,19 @@ stget:  jsr nodirect
         jmp @var
 @r:     rts
 @bad:   jmp syntax
+
+; INPUT# file, variable[, variable...]: INPUT from the file's lines.
+stinpf: jsr chanin
+        jsr stinp2
+        jmp CLRCHN
+
+; "file," of INPUT# and GET#: the file becomes the input.
+chanin: jsr frmnum
+        jsr getbyt
+        jsr CHKIN
+        bcc :+
+        jmp kerr
+:       jmp chkcom
 
 ; INPUT and GET wait for the keyboard: only in a program.
 nodirect:

@@ -253,6 +253,21 @@ TEST_F(FreeBasicStrings, StringsInReadInputAndGet) {
   EXPECT_EQ(r[1], "KEY Q 81");
 }
 
+// INPUT# and GET# on a file opened to the keyboard (device 0): the file
+// becomes the input through CHKIN, the values are read from it, and CLRCHN
+// gives the input back.
+TEST_F(FreeBasicStrings, InputAndGetFromAFile) {
+  ASSERT_TRUE(test_type(m.get(), "NEW\r10 OPEN 1,0:INPUT#1,A$,B:GET#1,K$:CLOSE 1\r"
+                                 "20 PRINT \"[\";A$;\"]\";B+1;LEN(K$)\r"));
+  ASSERT_TRUE(test_type(m.get(), "\x93RUN\r"));
+  ASSERT_TRUE(test_type(m.get(), "FROM FILE,41\r"));
+  const Rows r = rows();
+  ASSERT_GE(r.size(), 3u) << ::testing::PrintToString(r);
+  EXPECT_EQ(r[2], "[FROM FILE] 42  0");
+  EXPECT_EQ(screen("INPUT#9,A$\r"), (Rows{"INPUT#9,A$", "?FILE NOT OPEN  ERROR", "READY."}));
+  EXPECT_EQ(screen("GET#9,A$\r"), (Rows{"GET#9,A$", "?FILE NOT OPEN  ERROR", "READY."}));
+}
+
 TEST_F(FreeBasicStrings, ADirectModeStringOutlivesItsLine) {
   EXPECT_EQ(screen("A$=\"TYPED\"\r").back(), "READY.");
   EXPECT_EQ(screen("PRINT \"1234567890\":PRINT A$\r"),
