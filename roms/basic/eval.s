@@ -222,7 +222,10 @@ number: pha
         rts
 @bad:   jmp syntax
 
-ovferr: ldx #ERR_OVERFLOW
+ovferr: bit tostr         ; out of VAL: its string as it was
+        bvc :+
+        jsr valend
+:       ldx #ERR_OVERFLOW
         jmp error
 
 ; fac = fac * 10 for a positive fac, overflow past 2^31 - 1.

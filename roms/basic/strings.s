@@ -551,8 +551,10 @@ fnval:  jsr chkstr
         iny
         bne :-
 :       sty subofs
-        lda (index1),y
-        pha
+        lda (index1),y   ; (kept where an overflow puts it back)
+        sta gcdone
+        lda #$40
+        sta tostr
         lda #$00
         sta (index1),y
         jsr chrget
@@ -574,11 +576,17 @@ fnval:  jsr chkstr
         beq :+
         ldx #$00
         jsr negx
-:       ldy subofs
-        pla
-        sta (index1),y
+:       jsr valend
         pla
         sta txtptr+1
         pla
         sta txtptr
+        rts
+
+; The character after VAL's string back in its place.
+valend: ldy subofs
+        lda gcdone
+        sta (index1),y
+        lda #$00
+        sta tostr
         rts

@@ -139,6 +139,10 @@ TEST_F(FreeBasicStrings, TheDocumentedErrors) {
   };
   for (const Case& c : cases) EXPECT_EQ(run({c.line}), Rows{c.error}) << c.line;
 
+  // VAL's overflow leaves the program text as it was.
+  EXPECT_EQ(run({"10 PRINT VAL(\"99999999999\")"}), Rows{"?OVERFLOW  ERROR IN 10"});
+  EXPECT_EQ(screen("LIST\r")[1], "10 PRINT VAL(\"99999999999\")");
+
   // 255 characters are a string; one more is too long.
   EXPECT_EQ(run({"10 A$=\"\":FOR I=1 TO 255:A$=A$+CHR$(64+(I AND 15)):NEXT",
                  "20 PRINT LEN(A$):B$=A$+\"X\""}),
