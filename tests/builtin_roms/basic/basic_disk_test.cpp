@@ -8,6 +8,7 @@
 #include "core/drives/disk.h"
 #include "core/files/open_file.h"
 #include "tests/core/drives/disk_fixture.h"
+#include "tests/builtin_roms/basic/free_roms.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -19,14 +20,8 @@ const std::vector<u8> GAME = {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, '2', '0'
 class FreeRomsDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    m = std::make_unique<Machine>();
-    machine_init(m.get(), 44100);
-    const auto basic = test_read_file(VYN_BUILTIN_BASIC);
-    const auto kernal = test_read_file(std::string(VYN_BUILTIN_ROM_DIR) + "/kernal/kernal.bin");
-    const auto chargen = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/chargen.bin");
-    ASSERT_EQ(basic.size() + kernal.size() + chargen.size(), 8192u + 8192u + 4096u);
-    machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data());
-    machine_reset(m.get());
+    m = free_roms_machine_new();
+    ASSERT_TRUE(m);
     image = make_disk_with_files({{"GAME", GAME}, {"NOTES", {0x00, 0x30, 1, 2, 3}}});
     ASSERT_FALSE(image.empty());
   }

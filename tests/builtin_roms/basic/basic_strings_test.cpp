@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/builtin_roms/basic/free_roms.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -15,14 +16,8 @@ using Rows = std::vector<std::string>;
 class FreeBasicStrings : public ::testing::Test {
  protected:
   void SetUp() override {
-    m = std::make_unique<Machine>();
-    machine_init(m.get(), 44100);
-    const auto basic = test_read_file(VYN_BUILTIN_BASIC);
-    const auto kernal = test_read_file(std::string(VYN_BUILTIN_ROM_DIR) + "/kernal/kernal.bin");
-    const auto chargen = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/chargen.bin");
-    ASSERT_EQ(basic.size() + kernal.size() + chargen.size(), 8192u + 8192u + 4096u);
-    machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data());
-    machine_reset(m.get());
+    m = free_roms_machine_new();
+    ASSERT_TRUE(m);
     ASSERT_TRUE(test_boot(m.get()));
   }
 

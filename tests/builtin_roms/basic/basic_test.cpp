@@ -13,6 +13,7 @@
 #include "core/files/autostart.h"
 #include "core/files/open_file.h"
 #include "core/machine/kernal.h"
+#include "tests/builtin_roms/basic/free_roms.h"
 #include "tests/support/test_machine.h"
 
 namespace {
@@ -591,16 +592,9 @@ TEST(FreeRoms, BootToTheBannerAndReadyOnEveryStandard) {
     u32 model;
     const char* name;
   } standards[] = {{MODEL_PAL, "PAL"}, {MODEL_NTSC, "NTSC"}, {MODEL_NTSC_OLD, "old NTSC"}};
-  const auto basic = test_read_file(VYN_BUILTIN_BASIC);
-  const auto kernal = test_read_file(std::string(VYN_BUILTIN_ROM_DIR) + "/kernal/kernal.bin");
-  const auto chargen = test_read_file(std::string(VYN_TEST_ROM_DIR) + "/chargen.bin");
-  ASSERT_EQ(basic.size() + kernal.size() + chargen.size(), 8192u + 8192u + 4096u);
   for (const auto& s : standards) {
-    auto m = std::make_unique<Machine>();
-    machine_init(m.get(), 44100);
-    machine_set_model(m.get(), s.model);
-    machine_install_roms(m.get(), basic.data(), kernal.data(), chargen.data());
-    machine_reset(m.get());
+    auto m = free_roms_machine_new(s.model);
+    ASSERT_TRUE(m);
     int frames = 0;
     while (frames < 300 && m->kernal_idle_cycle == 0) {
       machine_run_frame(m.get());

@@ -363,14 +363,7 @@ TEST_F(VynSound, PlaysTheProgramsToneThroughTheServer) {
   sleep_ms(4000);
   EXPECT_NE(capture("cat /proc/" + std::to_string(vyn_) + "/task/*/comm").find("vyn-audio"),
             std::string::npos);
-  std::vector<i16> s = recording();
-  ASSERT_GT(s.size(), 44100u * 2) << "too little was recorded";
-  double rms = 0;
-  const double hz = recorded_tone_hz(s, &rms);
-  ASSERT_GT(rms, 500.0) << "no tone was heard";
-  ASSERT_GT(hz, 0.0) << "too few periods";
-  std::printf("recorded tone: %.1f Hz, level %.0f rms\n", hz, rms);
-  EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
+  expect_recorded_tone("");
 }
 
 TEST_F(VynSound, PacedBySoundItRunsAtTheFrameRate) {

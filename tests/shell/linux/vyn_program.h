@@ -422,6 +422,18 @@ class WithSound : public Program {
     std::memcpy(s.data(), bytes.data(), s.size() * 2);
     return s;
   }
+  // Ends the recording and checks that it holds the test programs' 1000 Hz
+  // tone (what names the player in the printed figure).
+  void expect_recorded_tone(const char* what) {
+    const std::vector<i16> s = recording();
+    ASSERT_GT(s.size(), 44100u * 2) << "too little was recorded";
+    double rms = 0;
+    const double hz = recorded_tone_hz(s, &rms);
+    ASSERT_GT(rms, 500.0) << "no tone was heard";
+    ASSERT_GT(hz, 0.0) << "too few periods";
+    std::printf("recorded tone%s: %.1f Hz, level %.0f rms\n", what, hz, rms);
+    EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
+  }
   std::string runtime_;
   pid_t recorder_ = -1;
 };

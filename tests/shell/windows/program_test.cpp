@@ -451,14 +451,7 @@ TEST_F(WineSound, PlaysTheProgramsToneThroughWaveOut) {
   start({prg("tone_picture.prg")});
   ASSERT_NE(window("VYN - Commodore 64 - tone_picture.prg"), "");
   sleep_ms(4000);
-  std::vector<i16> s = recording();
-  ASSERT_GT(s.size(), 44100u * 2) << "too little was recorded";
-  double rms = 0;
-  const double hz = recorded_tone_hz(s, &rms);
-  ASSERT_GT(rms, 500.0) << "no tone was heard";
-  ASSERT_GT(hz, 0.0) << "too few periods";
-  std::printf("recorded tone under Wine: %.1f Hz, level %.0f rms\n", hz, rms);
-  EXPECT_NEAR(hz, 1000.0, 20.0) << "Hz";
+  expect_recorded_tone(" under Wine");
 }
 
 // A single-game copy made through File > Make single-game version: the
