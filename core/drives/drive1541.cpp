@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/cpu/cpu_core.h"
 #include "core/drives/drive1581_batch.h"
+#include "core/drives/drive_cpu.h"
 #include "core/drives/iec.h"
 #include "core/drives/via_quiet.h"
 #include "core/machine/machine.h"
@@ -316,20 +316,7 @@ inline void record(Drive1541& d, u8 value) {
   record(d, 0);
 }
 
-struct DriveBus {
-  static Machine* machine(const Cpu65xx* c) { return static_cast<Machine*>(c->user); }
-  [[gnu::always_inline]] static u8 read(Cpu65xx* c, u16 a) { return bus_read(machine(c), a); }
-  [[gnu::always_inline]] static void write(Cpu65xx* c, u16 a, u8 v) { bus_write(machine(c), a, v); }
-  static int hook(Cpu65xx*) { return 0; }
-  static u64 now(const Cpu65xx* c) { return *c->cycle_ptr; }
-};
-using DriveCpu = CpuCore<DriveBus>;
-
-[[gnu::flatten]] void drive_step(Cpu65xx* c) { DriveCpu::step(c); }
-
-u8 cb_read(void* user, u16 a) { return bus_read(static_cast<Machine*>(user), a); }
-void cb_write(void* user, u16 a, u8 v) { bus_write(static_cast<Machine*>(user), a, v); }
-u8 cb_peek(void* user, u16 a) { return drive1541_peek(static_cast<Machine*>(user), a); }
+using Cpu = DriveCpu<bus_read, bus_write, drive1541_peek>;
 
 // PC, A, X, Y, SP, P and the halt flag lie in the same order in both
 // records: one copy of 8 bytes.
@@ -397,7 +384,7 @@ void drive1541_run_cycles(Machine* m, u64 n) {
       d.start_acc = d.run_acc;
       d.replay_pos = 0;
       d.abort = 0;
-      drive_step(&d.cpu);
+      Cpu::step(&d.cpu);
       d.run_acc -= i64(d.cycles - d.start_cycles) * 65536;
       if (d.abort) [[unlikely]] {
         restore_cpu(d);
@@ -413,14 +400,7 @@ void drive1541_run_cycles(Machine* m, u64 n) {
 void drive1541_init(Machine* m) {
   Drive1541& d = m->drive1541;
   Cpu65xx& c = d.cpu;
-  c.read = cb_read;
-  c.write = cb_write;
-  c.peek = cb_peek;
-  c.hook = nullptr;
-  c.hook_min_pc = 0;
-  c.step = drive_step;
-  c.user = m;
-  c.cycle_ptr = &d.cycles;
+  Cpu::wire(&c, m, &d.cycles);
   std::memset(d.ram, 0, sizeof d.ram);
   via_reset(&d.via1);
   via_reset(&d.via2);

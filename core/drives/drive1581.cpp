@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/cpu/cpu_core.h"
 #include "core/drives/drive1581_batch.h"
+#include "core/drives/drive_cpu.h"
 #include "core/drives/iec.h"
 #include "core/machine/machine.h"
 
@@ -95,20 +95,7 @@ void map_write(Machine* m, Drive1581& d, u16 a, u8 v) {
   drive_cycle(m, d);
 }
 
-struct DriveBus {
-  static Machine* machine(const Cpu65xx* c) { return static_cast<Machine*>(c->user); }
-  [[gnu::always_inline]] static u8 read(Cpu65xx* c, u16 a) { return bus_read(machine(c), a); }
-  [[gnu::always_inline]] static void write(Cpu65xx* c, u16 a, u8 v) { bus_write(machine(c), a, v); }
-  static int hook(Cpu65xx*) { return 0; }
-  static u64 now(const Cpu65xx* c) { return *c->cycle_ptr; }
-};
-using DriveCpu = CpuCore<DriveBus>;
-
-[[gnu::flatten]] void drive_step(Cpu65xx* c) { DriveCpu::step(c); }
-
-u8 cb_read(void* user, u16 a) { return bus_read(static_cast<Machine*>(user), a); }
-void cb_write(void* user, u16 a, u8 v) { bus_write(static_cast<Machine*>(user), a, v); }
-u8 cb_peek(void* user, u16 a) { return drive1581_peek(static_cast<Machine*>(user), a); }
+using Cpu = DriveCpu<bus_read, bus_write, drive1581_peek>;
 
 }  // namespace
 
@@ -146,7 +133,7 @@ void drive1581_run_cycles(Machine* m, u64 n) {
   d.run_acc += i64(n) * run_step(m);
   while (d.run_acc > 0) {
     const u64 start = d.cycles;
-    drive_step(&d.cpu);
+    Cpu::step(&d.cpu);
     d.run_acc -= i64(d.cycles - start) * 65536;
   }
 }
@@ -154,14 +141,7 @@ void drive1581_run_cycles(Machine* m, u64 n) {
 void drive1581_init(Machine* m) {
   Drive1581& d = m->drive1581;
   Cpu65xx& c = d.cpu;
-  c.read = cb_read;
-  c.write = cb_write;
-  c.peek = cb_peek;
-  c.hook = nullptr;
-  c.hook_min_pc = 0;
-  c.step = drive_step;
-  c.user = m;
-  c.cycle_ptr = &d.cycles;
+  Cpu::wire(&c, m, &d.cycles);
   std::memset(d.ram, 0, sizeof d.ram);
   cia_reset(&d.cia);
   std::memset(&d.fdc, 0, sizeof d.fdc);
